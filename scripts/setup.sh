@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Kestrel, builds it, then starts the program (run)
+# or runs the whole test suite offscreen (test).
+#   scripts/setup.sh run    install, build, start the GUI
+#   scripts/setup.sh test   install, build, run every test
+set -euo pipefail
+mode="${1:-run}"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${KESTREL_BUILD_DIR:-$here/build}"
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6svg6 qt6-serialport-dev
+  fonts-noto-cjk sqlite3 libxlsxwriter-dev libkainjow-mustache-dev libbenchmark-dev
+  python3 python3-ezdxf python3-openpyxl poppler-utils xvfb xauth imagemagick
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${KESTREL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+case "$mode" in
+  run)
+    exec "$build/bin/kestrel" "${@:2}"
+    ;;
+  test)
+    cd "$build"
+    exec ctest --output-on-failure -j "$(nproc)" "${@:2}"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,163 @@
+#include "base/TextCodec.h"
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <atomic>
+
+namespace kestrel {
+
+namespace {
+std::atomic<Encoding> g_encoding{Encoding::Gbk};
+}
+
+void setOutputEncoding(Encoding e) { g_encoding = e; }
+Encoding outputEncoding() { return g_encoding; }
+
+bool parseEncodingName(const QString& name, Encoding* out)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == "gbk") { *out = Encoding::Gbk; return true; }
+    if (n == "utf8" || n == "utf-8") { *out = Encoding::Utf8; return true; }
+    return false;
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) { ++i; continue; }
+        int len;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > n) return false;
+        for (int k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)
+            || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+QString fromGbk(const QByteArray& bytes)
+{
+    QStringDecoder dec("GBK");
+    if (!dec.isValid())
+        return QString::fromLatin1(bytes);
+    return dec.decode(bytes);
+}
+
+QString decodeFileText(const QByteArray& bytes)
+{
+    if (isValidUtf8(bytes)) {
+        QString s = QString::fromUtf8(bytes);
+        if (s.startsWith(QChar(0xFEFF)))
+            s.remove(0, 1);
+        return s;
+    }
+    return fromGbk(bytes);
+}
+
+QByteArray toGbk(const QString& text, int* unencodable)
+{
+    if (unencodable)
+        *unencodable = 0;
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) { ascii = false; break; }
+    if (ascii)
+        return text.toLatin1();
+
+    QStringEncoder enc("GBK");
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    // Encode one code point at a time so that a character GBK lacks becomes "?"
+    // instead of whatever replacement the converter would choose.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) { out.append(char(c.unicode())); continue; }
+        qsizetype len = (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        const QStringView piece = QStringView(text).mid(i, len);
+        QStringEncoder one("GBK");
+        QByteArray b = one.encode(piece);
+        if (one.hasError() || b.isEmpty() || b == "?" || b.contains('\x1a')) {
+            out.append('?');
+            if (unencodable) ++*unencodable;
+        } else {
+            out.append(b);
+        }
+        i += len - 1;
+    }
+    return out;
+}
+
+QByteArray encodeOutput(const QString& text, int* unencodable)
+{
+    if (outputEncoding() == Encoding::Utf8) {
+        if (unencodable) *unencodable = 0;
+        return text.toUtf8();
+    }
+    return toGbk(text, unencodable);
+}
+
+int gbkLength(const QString& text) { return int(toGbk(text).size()); }
+
+QByteArray gbkFixedWidth(const QString& text, int width)
+{
+    QByteArray out;
+    out.reserve(width);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QByteArray b = toGbk(text.mid(i, len));
+        if (out.size() + b.size() > width)
+            break;
+        out.append(b);
+        i += len - 1;
+    }
+    while (out.size() < width)
+        out.append(' ');
+    return out;
+}
+
+QString withCrLf(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue; // the LF that follows writes the pair
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("\r\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    if (f.write(bytes) != bytes.size()) {
+        const QString err = f.errorString();
+        f.cancelWriting();
+        return err;
+    }
+    if (!f.commit())
+        return f.errorString();
+    return {};
+}
+
+} // namespace kestrel

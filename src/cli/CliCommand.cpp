@@ -1,0 +1,82 @@
+#include "cli/CliCommand.h"
+#include <cstdio>
+
+namespace kestrel::cli {
+
+namespace {
+QMap<QString, CliEntry>& registry()
+{
+    static QMap<QString, CliEntry> r;
+    return r;
+}
+}
+
+CliRegistrar::CliRegistrar(const char* name, const char* synopsis, CliHandler handler)
+{
+    registry().insert(QString::fromUtf8(name), CliEntry{QString::fromUtf8(synopsis), std::move(handler)});
+}
+
+const QMap<QString, CliEntry>& registeredCommands() { return registry(); }
+
+bool CliArgs::parse(const QStringList& valueOptions, const QStringList& flagOptions)
+{
+    for (qsizetype i = 0; i < m_raw.size(); ++i) {
+        const QString a = m_raw.at(i);
+        if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
+            QString name = a, val;
+            bool inlineValue = false;
+            const qsizetype eq = a.indexOf(QLatin1Char('='));
+            if (eq > 0) { name = a.left(eq); val = a.mid(eq + 1); inlineValue = true; }
+            if (valueOptions.contains(name)) {
+                if (!inlineValue) {
+                    if (i + 1 >= m_raw.size()) { m_error = QStringLiteral("missing value for %1").arg(name); return false; }
+                    val = m_raw.at(++i);
+                }
+                m_values.insert(name, val);
+            } else if (flagOptions.contains(name) && !inlineValue) {
+                m_flags << name;
+            } else {
+                m_error = QStringLiteral("unknown option %1").arg(a);
+                return false;
+            }
+        } else {
+            m_positional << a;
+        }
+    }
+    return true;
+}
+
+bool CliArgs::intValue(const QString& option, int* out, int fallback)
+{
+    if (!m_values.contains(option)) { *out = fallback; return true; }
+    bool ok = false;
+    const int v = m_values.value(option).toInt(&ok);
+    if (!ok) { m_error = QStringLiteral("%1 needs a number").arg(option); return false; }
+    *out = v;
+    return true;
+}
+
+ProjectDatabase& CliContext::db()
+{
+    if (!m_db) {
+        m_db = std::make_unique<ProjectDatabase>(m_dbPath, &sink);
+        m_db->Connect();
+    }
+    return *m_db;
+}
+
+void CliContext::out(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+int CliContext::usage(const QString& text)
+{
+    const QByteArray b = (QStringLiteral("kestrel-cli: ") + text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+    return ExitUsage;
+}
+
+} // namespace kestrel::cli

@@ -1,0 +1,58 @@
+// kestrel-cli: every job of the program without a window, on the same core.
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "base/TextCodec.h"
+#include "cli/CliCommand.h"
+
+using namespace kestrel;
+using namespace kestrel::cli;
+
+static void printUsage(FILE* to)
+{
+    QString text = QStringLiteral("usage: kestrel-cli [--db PATH] [--encoding gbk|utf8] COMMAND [OPTIONS] [ARGS]\n\ncommands:\n");
+    const auto& cmds = registeredCommands();
+    for (auto it = cmds.begin(); it != cmds.end(); ++it)
+        text += QStringLiteral("  %1 %2\n").arg(it.key(), it.value().synopsis);
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), to);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString dbPath;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--help")) { printUsage(stdout); return ExitOk; }
+        QString name = opt, val;
+        const qsizetype eq = opt.indexOf(QLatin1Char('='));
+        if (eq > 0) { name = opt.left(eq); val = opt.mid(eq + 1); }
+        else if (opt == QLatin1String("--db") || opt == QLatin1String("--encoding")) {
+            if (args.isEmpty()) { std::fprintf(stderr, "kestrel-cli: missing value for %s\n", qPrintable(opt)); return ExitUsage; }
+            val = args.takeFirst();
+        }
+        if (name == QLatin1String("--db")) {
+            dbPath = val;
+        } else if (name == QLatin1String("--encoding")) {
+            Encoding e;
+            if (!parseEncodingName(val, &e)) { std::fprintf(stderr, "kestrel-cli: unknown encoding %s\n", qPrintable(val)); return ExitUsage; }
+            setOutputEncoding(e);
+        } else {
+            std::fprintf(stderr, "kestrel-cli: unknown option %s\n", qPrintable(opt));
+            return ExitUsage;
+        }
+    }
+    if (args.isEmpty()) { printUsage(stderr); return ExitUsage; }
+    const QString command = args.takeFirst();
+    const auto& cmds = registeredCommands();
+    auto it = cmds.find(command);
+    if (it == cmds.end()) {
+        std::fprintf(stderr, "kestrel-cli: unknown command %s\n", qPrintable(command));
+        printUsage(stderr);
+        return ExitUsage;
+    }
+    CliContext ctx(dbPath, args);
+    return it.value().handler(ctx);
+}

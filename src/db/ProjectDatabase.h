@@ -1,0 +1,128 @@
+#pragma once
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "base/Messages.h"
+
+namespace kestrel {
+
+class ProjectDatabase;
+
+/// The rows of one query, walked with Eof()/MoveNext() and read by column name.
+/// A recordset opened on "select ... from TABLE" can also append rows to TABLE:
+/// AddNew(), SetField() for each column, Update().
+class RecordSet {
+public:
+    bool IsOpen() const { return m_open; }
+    bool Eof() const { return !m_open || !m_query.isValid(); }
+    void MoveNext();
+    /// The value of a column of the current row as text ("" for NULL or an unknown column).
+    QString GetCollect(const QString& column) const;
+    QString GetCollect(int index) const;
+    int ColumnIndex(const QString& column) const;
+    QStringList ColumnNames() const { return m_columns; }
+
+    void AddNew();
+    void SetField(const QString& column, const QVariant& value);
+    /// Inserts the row begun by AddNew(); false (with the error shown) on failure.
+    bool Update();
+
+private:
+    friend class ProjectDatabase;
+    ProjectDatabase* m_db = nullptr;
+    QSqlQuery m_query;
+    bool m_open = false;
+    QString m_table;
+    QStringList m_columns;
+    QHash<QString, int> m_index;
+    QStringList m_newColumns;
+    QVariantList m_newValues;
+    bool m_adding = false;
+};
+
+/// The project database: one SQLite file holding every table of the program.
+/// Each instance owns its own connection, so a worker thread opens its own
+/// instance on the same file. Failures are shown through the message sink and
+/// never stop the program.
+class ProjectDatabase {
+public:
+    explicit ProjectDatabase(const QString& path = QString(), IMessageSink* sink = nullptr);
+    ~ProjectDatabase();
+    ProjectDatabase(const ProjectDatabase&) = delete;
+    ProjectDatabase& operator=(const ProjectDatabase&) = delete;
+
+    /// The file used when no --db is given: $KESTREL_HOME/Adjustment.db; else beside
+    /// the programs when that folder is writable; else $XDG_DATA_HOME/kestrel/Adjustment.db.
+    static QString defaultPath();
+
+    void setPath(const QString& path) { m_path = path; }
+    QString path() const { return m_path; }
+    void setSink(IMessageSink* sink) { m_sink = sink; }
+    IMessageSink& sink() const { return m_sink ? *m_sink : defaultSink(); }
+
+    /// Opens the file, creating it and its tables when new. On failure shows
+    /// "连接数据库失败!\r\n错误信息:%s" and returns false.
+    bool Connect();
+    bool IsConnected() const { return m_connected; }
+    /// Runs a query and keeps its rows as the current recordset, which replaces the
+    /// previous one. On error shows the database's text; the recordset is then not open.
+    RecordSet& GetRecordSet(const QString& sql, const QVariantList& params = {});
+    /// A recordset of its own, for a walk that must not be replaced by another query.
+    std::unique_ptr<RecordSet> OpenRecordSet(const QString& sql, const QVariantList& params = {});
+    /// Runs a statement that returns no rows, with bound parameters; false after an error.
+    bool ExecuteSql(const QString& sql, const QVariantList& params = {});
+    void Disconnect();
+
+    /// Inserts one row; the prepared statement is kept for the next row of the same shape.
+    bool InsertRow(const QString& table, const QStringList& columns, const QVariantList& values);
+
+    /// Transactions: a command's writes go in one.
+    bool BeginTrans();
+    bool CommitTrans();
+    void RollbackTrans();
+
+    /// Empties the working tables in shut-down order.
+    void EmptyWorkingTables();
+
+    /// Text of the last database error ("" when the last call succeeded).
+    QString LastError() const { return m_lastError; }
+    /// Whether error messages are shown (true) or only kept in LastError (false).
+    void setReportErrors(bool report) { m_reportErrors = report; }
+    QSqlDatabase& handle() { return m_db; }
+
+private:
+    friend class RecordSet;
+    bool ensureConnected();
+    void reportError(const QString& text);
+    bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    bool openInto(RecordSet& rs, const QString& sql, const QVariantList& params);
+
+    QString m_path;
+    IMessageSink* m_sink = nullptr;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    bool m_connected = false;
+    bool m_reportErrors = true;
+    QString m_lastError;
+    RecordSet m_recordset;
+    QHash<QString, QSqlQuery*> m_insertCache;
+};
+
+/// Begins a transaction and rolls it back unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(ProjectDatabase& db) : m_db(db), m_active(db.BeginTrans()) {}
+    ~Transaction() { if (m_active) m_db.RollbackTrans(); }
+    bool active() const { return m_active; }
+    bool commit() { if (!m_active) return false; m_active = false; return m_db.CommitTrans(); }
+private:
+    ProjectDatabase& m_db;
+    bool m_active;
+};
+
+} // namespace kestrel

@@ -1,0 +1,194 @@
+// The project database: schema, recordsets, errors, shut-down emptying, the list
+// column sets and fills, and kestrel-cli list.
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "db/DataKind.h"
+#include "db/ProjectDatabase.h"
+#include "db/Schema.h"
+#include "support/TestSupport.h"
+
+using namespace kestrel;
+using namespace testsupport;
+
+class TestDb : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString dbPath(const QString& name) { return m_dir.filePath(name); }
+
+private slots:
+    void newFileHasTheWholeSchema()
+    {
+        const QString path = dbPath(QStringLiteral("schema.db"));
+        RecordingSink sink;
+        {
+            ProjectDatabase db(path, &sink);
+            QVERIFY(db.Connect());
+        }
+        QVERIFY(sink.messages.isEmpty());
+        // Read back with the sqlite3 shell, in creation order.
+        const QStringList tables = QString::fromUtf8(sqlite3(path, QStringLiteral(
+            "select name from sqlite_master where type='table' order by rowid"))).split('\n', Qt::SkipEmptyParts);
+        QStringList actual;
+        for (const QString& t : tables) {
+            QStringList cols;
+            for (const QString& line : QString::fromUtf8(sqlite3(path, QStringLiteral("pragma table_info(\"%1\")").arg(t)))
+                                           .split('\n', Qt::SkipEmptyParts))
+                cols << line.section('|', 1, 1);
+            actual << t + QStringLiteral(": ") + cols.join(',');
+        }
+        QCOMPARE(actual, fixtureLines(QStringLiteral("db/schema.txt")));
+
+        // ID is INTEGER; text columns are TEXT NOT NULL DEFAULT ''; COMConfig holds integers.
+        const QString coor = QString::fromUtf8(sqlite3(path, QStringLiteral("pragma table_info(CoorEdit)")));
+        QVERIFY(coor.contains(QStringLiteral("0|ID|INTEGER|0||0")));
+        QVERIFY(coor.contains(QStringLiteral("2|SN|TEXT|1|''|0")));
+        QVERIFY(QString::fromUtf8(sqlite3(path, QStringLiteral("pragma table_info(COMConfig)"))).contains(QStringLiteral("|BaudRate|INTEGER|")));
+    }
+
+    void recordsetAddAndWalk()
+    {
+        RecordingSink sink;
+        ProjectDatabase db(dbPath(QStringLiteral("rs.db")), &sink);
+        QVERIFY(db.Connect());
+        RecordSet& add = db.GetRecordSet(QStringLiteral("select * from CoorEdit"));
+        QVERIFY(add.IsOpen());
+        QVERIFY(add.Eof());
+        for (int i = 1; i <= 3; ++i) {
+            add.AddNew();
+            add.SetField(QStringLiteral("ID"), i);
+            add.SetField(QStringLiteral("SN"), QStringLiteral("P%1").arg(i));
+            add.SetField(QStringLiteral("NCOOR"), QStringLiteral("1.000"));
+            QVERIFY(add.Update());
+        }
+        RecordSet& rs = db.GetRecordSet(QStringLiteral("select * from CoorEdit where SN<>?"), {QStringLiteral("P2")});
+        QStringList seen;
+        for (; !rs.Eof(); rs.MoveNext())
+            seen << rs.GetCollect(QStringLiteral("ID")) + rs.GetCollect(QStringLiteral("sn")) + rs.GetCollect(QStringLiteral("ECOOR"));
+        QCOMPARE(seen, QStringList({"1P1", "3P3"}));
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    void connectFailureIsShownAndTheProgramGoesOn()
+    {
+        RecordingSink sink;
+        ProjectDatabase db(QStringLiteral("/nonexistent-folder/x/Adjustment.db"), &sink);
+        QVERIFY(!db.Connect());
+        QCOMPARE(sink.messages.size(), 1);
+        QVERIFY(sink.messages.first().startsWith(QStringLiteral("连接数据库失败!\r\n错误信息:")));
+        QVERIFY(sink.messages.first().size() > QStringLiteral("连接数据库失败!\r\n错误信息:").size());
+        // Every later access reports its failure and returns.
+        QVERIFY(!db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
+        QVERIFY(!db.GetRecordSet(QStringLiteral("select * from CoorEdit")).IsOpen());
+        QVERIFY(sink.messages.size() >= 3);
+    }
+
+    void notADatabaseFile()
+    {
+        const QString path = dbPath(QStringLiteral("garbage.db"));
+        QVERIFY(writeFile(path, QByteArray(4096, 'x')));
+        RecordingSink sink;
+        ProjectDatabase db(path, &sink);
+        QVERIFY(!db.Connect());
+        QVERIFY(sink.messages.value(0).startsWith(QStringLiteral("连接数据库失败!")));
+        QCOMPARE(readFile(path), QByteArray(4096, 'x'));
+    }
+
+    void failingStatementShowsTheDatabaseText()
+    {
+        RecordingSink sink;
+        ProjectDatabase db(dbPath(QStringLiteral("err.db")), &sink);
+        QVERIFY(db.Connect());
+        QVERIFY(!db.ExecuteSql(QStringLiteral("delete from NoSuchTable")));
+        QCOMPARE(sink.messages.size(), 1);
+        QVERIFY(sink.messages.first().contains(QStringLiteral("NoSuchTable")));
+        QVERIFY(db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
+    }
+
+    void shutDownEmptiesOnlyWorkingTables()
+    {
+        const QString path = dbPath(QStringLiteral("work.db"));
+        RecordingSink sink;
+        {
+            ProjectDatabase db(path, &sink);
+            QVERIFY(db.Connect());
+            for (const TableDef& t : schemaTables()) {
+                if (t.name == QLatin1String("COMConfig"))
+                    QVERIFY(db.InsertRow(t.name, {QStringLiteral("ComPort")}, {1}));
+                else
+                    QVERIFY(db.InsertRow(t.name, {QStringLiteral("ID")}, {1}));
+            }
+            db.EmptyWorkingTables();
+        }
+        ProjectDatabase db(path, &sink);
+        QVERIFY(db.Connect());
+        const QStringList working = {"CoorEdit", "CodeEdit", "AlderBreakerSur", "AlderRoadStake", "AlderSurLine", "JuniperCoor",
+                                     "JuniperCrossSection", "JuniperHonriCurve", "JuniperVerCurve", "QuillMeas", "WrenData"};
+        for (const TableDef& t : schemaTables()) {
+            RecordSet& rs = db.GetRecordSet(QStringLiteral("select count(*) as n from ") + t.name);
+            QCOMPARE(rs.GetCollect(QStringLiteral("n")), working.contains(t.name) ? QStringLiteral("0") : QStringLiteral("1"));
+        }
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    void everyKindHasItsColumns()
+    {
+        QStringList actual;
+        for (const QString& line : fixtureLines(QStringLiteral("views/columns.txt"))) {
+            const QString name = line.section(QStringLiteral(": "), 0, 0);
+            const int kind = kindFromName(name);
+            QVERIFY2(kind >= 0, qPrintable(name));
+            QStringList cols;
+            for (const ListColumn& c : listColumns(kind))
+                cols << QStringLiteral("%1|%2|%3").arg(c.header).arg(c.width).arg(c.align & Qt::AlignLeft ? 'L' : 'C');
+            actual << name + QStringLiteral(": ") + cols.join(QStringLiteral(", "));
+        }
+        QCOMPARE(actual, fixtureLines(QStringLiteral("views/columns.txt")));
+        QCOMPARE(actual.size(), int(KIND_LIST_COUNT));
+    }
+
+    void fillTrimsAndOrdersAlignment()
+    {
+        RecordingSink sink;
+        ProjectDatabase db(dbPath(QStringLiteral("fill.db")), &sink);
+        QVERIFY(db.Connect());
+        const QStringList cols = {"ID", "ATTR", "LINETYPE", "STARTDIST"};
+        QVERIFY(db.InsertRow("AlderSurLine", cols, {1, " Manual_Input_Data ", "1", "200"}));
+        QVERIFY(db.InsertRow("AlderSurLine", cols, {2, "Manual_Input_Data", "2", "100"}));
+        const ListData l = loadList(db, KIND_ALDER_ALIGNMENT);
+        QCOMPARE(l.rows.size(), 2);
+        QCOMPARE(l.rows.at(0), QStringList({"2", "Manual_Input_Data", "2", "100", "", "", ""}));
+        QCOMPARE(l.rows.at(1).at(1), QStringLiteral("Manual_Input_Data"));
+        // Kinds filled by an import alone list their columns and no rows.
+        QVERIFY(loadList(db, KIND_USB).rows.isEmpty());
+    }
+
+    void cliListsAnApostrophe()
+    {
+        const QString path = dbPath(QStringLiteral("cli.db"));
+        {
+            RecordingSink sink;
+            ProjectDatabase db(path, &sink);
+            QVERIFY(db.Connect());
+            QVERIFY(db.InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                 {1, "Manual_Input_Data", "O'Brien", "3512345.678", "500000.000", "12.5", "a,b"}));
+            QVERIFY(db.ExecuteSql(QStringLiteral("update CoorEdit set CODE=? where SN=?"), {QStringLiteral("a,\"b\""), QStringLiteral("O'Brien")}));
+        }
+        const CliResult r = runCli({"--db", path, "list", "coord"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out),
+                 QStringLiteral("序号,列表属性,点名,北坐标(N),东坐标(E),高程(Z),代码\r\n"
+                                "1,Manual_Input_Data,O'Brien,3512345.678,500000.000,12.5,\"a,\"\"b\"\"\"\r\n"));
+        const CliResult empty = runCli({"--db", path, "list", "card-meas"});
+        QCOMPARE(empty.exitCode, 0);
+        QVERIFY(empty.out.startsWith("序号,列表属性,点名,北坐标(N)"));
+        QCOMPARE(empty.out.count("\r\n"), 1);
+        QCOMPARE(runCli({"--db", path, "list", "nosuchkind"}).exitCode, 2);
+        QCOMPARE(runCli({"--db", path, "list", "coord", "--bogus"}).exitCode, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "test_db.moc"

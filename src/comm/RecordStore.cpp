@@ -1,0 +1,200 @@
+#include "comm/RecordStore.h"
+#include "base/Messages.h"
+#include "db/ProjectDatabase.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrel {
+
+const TableRows* ParsedRows::rowsOf(const QString& table) const
+{
+    for (const TableRows& t : tables)
+        if (t.table == table)
+            return &t;
+    return nullptr;
+}
+
+
+namespace {
+
+// Sends the database's errors to the caller's sink for the duration of a store, and
+// restores the database's own reporting afterwards.
+class QuietErrors {
+public:
+    explicit QuietErrors(ProjectDatabase& db) : m_db(db), m_was(db.reportsErrors()) { db.setReportErrors(false); }
+    ~QuietErrors() { m_db.setReportErrors(m_was); }
+
+private:
+    ProjectDatabase& m_db;
+    bool m_was;
+};
+
+} // namespace
+
+bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink)
+{
+    QuietErrors quiet(db);
+    auto fail = [&]() {
+        sink.message(db.LastError(), IMessageSink::Icon::Error);
+        return false;
+    };
+    Transaction tx(db);
+    if (!tx.active())
+        return fail();
+    for (const QString& table : parsed.replaces)
+        if (!db.ExecuteSql(QStringLiteral("delete from ") + table))
+            return fail(); // rolled back: the old rows stay
+    bool clean = true;
+    const QVariant emptyText(QStringLiteral(""));
+    for (const TableRows& t : parsed.tables) {
+        for (const QVariantList& parsedRow : t.rows) {
+            // Text columns hold '' rather than NULL for an empty field.
+            QVariantList row = parsedRow;
+            for (QVariant& v : row)
+                if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull()))
+                    v = emptyText;
+            // One failed row is shown and the others are still written.
+            if (!db.InsertRow(t.table, t.columns, row)) {
+                sink.message(db.LastError(), IMessageSink::Icon::Error);
+                clean = false;
+            }
+        }
+    }
+    if (!parsed.rebuildCoorFrom.isEmpty()) {
+        if (!db.ExecuteSql(QStringLiteral("Delete from CoorEdit"))
+            || !db.ExecuteSql(QStringLiteral("Insert into CoorEdit(ID,SN,ECOOR,NCOOR,ZCOOR,CODE) select ID,SN,ECOOR,NCOOR,ZCOOR,CODE from ")
+                              + parsed.rebuildCoorFrom + QStringLiteral(" where ECOOR<>'' AND NCOOR<>''"))
+            || !db.ExecuteSql(QStringLiteral("Update CoorEdit set ATTR=?"), {parsed.rebuildCoorAttr}))
+            return fail();
+    }
+    if (!tx.commit())
+        return fail();
+    return clean;
+}
+
+// ------------------------------------------------------------ comma-line texts
+
+QList<QStringView> crlfLines(QStringView text, QStringView* tail)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        const qsizetype cr = text.indexOf(QLatin1String("\r\n"), start);
+        if (cr < 0)
+            break;
+        lines.append(text.mid(start, cr - start));
+        start = cr + 2;
+    }
+    if (tail)
+        *tail = text.mid(start, n - start);
+    return lines;
+}
+
+CommaLine::CommaLine(QStringView line) : m_line(line)
+{
+    const QChar* d = line.data();
+    for (qsizetype i = 0, n = line.size(); i < n; ++i)
+        if (d[i] == QLatin1Char(','))
+            m_commas.append(i);
+}
+
+QString CommaLine::field(int n) const
+{
+    if (n < 1 || n > m_commas.size())
+        return QString();
+    const qsizetype start = n == 1 ? 0 : m_commas[n - 2] + 1;
+    return m_line.mid(start, m_commas[n - 1] - start).toString();
+}
+
+QString CommaLine::restAfter(int n) const
+{
+    if (n <= 0)
+        return m_line.toString();
+    if (n > m_commas.size())
+        return QString();
+    return m_line.mid(m_commas[n - 1] + 1).toString();
+}
+
+QString trimRight(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n).toString();
+}
+
+QString trimLeft(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).isSpace())
+        ++i;
+    return s.mid(i).toString();
+}
+
+int leadingInt(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) {
+        negative = s.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    long long v = 0;
+    while (i < n && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9')) {
+        if (v <= std::numeric_limits<int>::max())
+            v = v * 10 + (s.at(i).unicode() - '0');
+        ++i;
+    }
+    if (negative)
+        v = -v;
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+double leadingDouble(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s.at(i).isSpace())
+        ++i;
+    QByteArray num;
+    auto digit = [&](qsizetype k) { return k < n && s.at(k) >= QLatin1Char('0') && s.at(k) <= QLatin1Char('9'); };
+    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        num += char(s.at(i++).unicode());
+    bool any = false;
+    while (digit(i)) { num += char(s.at(i++).unicode()); any = true; }
+    if (i < n && s.at(i) == QLatin1Char('.')) {
+        num += '.';
+        ++i;
+        while (digit(i)) { num += char(s.at(i++).unicode()); any = true; }
+    }
+    if (!any)
+        return 0.0;
+    if (i < n && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
+        qsizetype k = i + 1;
+        QByteArray exp = "e";
+        if (k < n && (s.at(k) == QLatin1Char('+') || s.at(k) == QLatin1Char('-')))
+            exp += char(s.at(k++).unicode());
+        if (digit(k)) {
+            while (digit(k)) {
+                if (exp.size() < 8) // an absurd exponent is enough as it is
+                    exp += char(s.at(k).unicode());
+                ++k;
+            }
+            num += exp;
+        }
+    }
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok ? v : (num.startsWith('-') ? -HUGE_VAL : HUGE_VAL);
+}
+
+} // namespace kestrel

@@ -1,0 +1,229 @@
+// The total-station record parsers: the rows each one stores from instrument texts,
+// their helpers, the store step (one transaction, old rows kept on failure, a bad
+// row reported while the rest is written), random bytes, and the instrument-file
+// import through kestrel-cli.
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "base/Messages.h"
+#include "base/TextCodec.h"
+#include "comm/AlderParser.h"
+#include "comm/DispatchParse.h"
+#include "comm/RecordStore.h"
+#include "db/DataKind.h"
+#include "db/ProjectDatabase.h"
+#include "support/TestSupport.h"
+
+using namespace kestrel;
+using namespace testsupport;
+
+namespace {
+
+// Every table a parser writes, in the order the expected rows list them.
+const QStringList& dumpedTables()
+{
+    static const QStringList t{"AlderMeas", "AlderRoadStake", "AlderBreakerSur", "AlderSurLine", "BirchMeas",
+                               "DogwoodMeas", "CoorEdit", "CodeEdit"};
+    return t;
+}
+
+QByteArray gbk(const QString& s) { return toGbk(s); }
+
+} // namespace
+
+class TestCommParsers : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    RecordingSink m_sink;
+    std::unique_ptr<ProjectDatabase> m_db;
+
+    // Each row as "Table: COL=value; ..." with the empty columns left out.
+    QStringList dump()
+    {
+        QStringList out;
+        for (const QString& table : dumpedTables()) {
+            auto rs = m_db->OpenRecordSet(QStringLiteral("select * from %1 order by rowid").arg(table));
+            for (; !rs->Eof(); rs->MoveNext()) {
+                QStringList cells;
+                const QStringList cols = rs->ColumnNames();
+                for (int i = 0; i < cols.size(); ++i) {
+                    const QString v = rs->GetCollect(i);
+                    if (!v.isEmpty())
+                        cells << cols.at(i) + QLatin1Char('=') + v;
+                }
+                out << table + QStringLiteral(": ") + cells.join(QStringLiteral("; "));
+            }
+        }
+        return out;
+    }
+
+    void emptyAll()
+    {
+        for (const QString& t : dumpedTables())
+            QVERIFY(m_db->ExecuteSql(QStringLiteral("delete from ") + t));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db = std::make_unique<ProjectDatabase>(m_dir.filePath(QStringLiteral("parse.db")), &m_sink);
+        QVERIFY(m_db->Connect());
+    }
+
+    void init()
+    {
+        m_db->ExecuteSql(QStringLiteral("drop trigger if exists refuse"));
+        emptyAll();
+        m_sink.clear();
+    }
+
+    void helpers()
+    {
+        // TrimLeadingZeros
+        const QList<QPair<QString, QString>> trims{{"0012.50", "12.50"}, {"000.5", "0.5"}, {".5", "0.5"}, {"0012", "0012"},
+                                                   {"-01.5", "-01.5"}, {"", ""}, {"0.", "0."}, {"00.00.1", "0.00.1"}};
+        for (const auto& [in, want] : trims)
+            QCOMPARE(TrimLeadingZeros(in), want);
+        // ProgramName: leading digits read as a number; unnamed numbers give "".
+        const QList<QPair<QString, QString>> programs{{"0", "测量"}, {"1", "测量"}, {"", "测量"}, {"x", "测量"}, {"2", "放样"},
+                                                      {"3", "自由设站"}, {"4", "COGO"}, {"5", ""}, {"9", ""}, {"13", ""},
+                                                      {"14", "对边测量"}, {"15", "面积&体积测量"}, {"17", "参考线"},
+                                                      {"18", "建筑轴线"}, {"19", "导线测量"}, {"21", "高程传递"},
+                                                      {"22", "隐藏点"}, {"23", ""}, {"-1", ""}, {"20abc", "道路放样"},
+                                                      {" 16", "悬高测量"}, {"99999999999999999999", ""}};
+        for (const auto& [in, want] : programs)
+            QCOMPARE(ProgramName(in), want);
+        // RecordTypeName: P, S, T by number, Q by exact text.
+        QCOMPARE(RecordTypeName("P", "3"), QStringLiteral("COGO-角边的输入值"));
+        QCOMPARE(RecordTypeName("P", "8"), QStringLiteral("COGO-外延的输入值"));
+        QCOMPARE(RecordTypeName("P", "9"), QString());
+        QCOMPARE(RecordTypeName("Q", "0"), QStringLiteral("COGO反算的结果"));
+        QCOMPARE(RecordTypeName("Q", "9"), QStringLiteral("COGO的放样结果"));
+        QCOMPARE(RecordTypeName("Q", "5"), QStringLiteral("COGO的结果"));
+        QCOMPARE(RecordTypeName("Q", "4"), QString());
+        QCOMPARE(RecordTypeName("Q", "05"), QString());
+        QCOMPARE(RecordTypeName("S", "0"), QStringLiteral("参考线的线平移"));
+        QCOMPARE(RecordTypeName("S", "1"), QStringLiteral("参考线的线偏移"));
+        QCOMPARE(RecordTypeName("T", "3"), QStringLiteral("参考弧的结果"));
+        QCOMPARE(RecordTypeName("T", "5"), QStringLiteral("参考弧-放样弧"));
+        QCOMPARE(RecordTypeName("AB", ""), QString());
+        QCOMPARE(RecordTypeName("O", ""), QString());
+    }
+
+    void downloads_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("alder meas: every record type")
+            << int(KIND_ALDER_MEAS) << 0 << readFile(dataPath("comm/alder_meas.txt")) << fixtureLines("comm/alder_meas.expected");
+        QTest::newRow("alder coor: only C lines; code without leading zeros; unclosed code empty")
+            << int(KIND_COORD) << 1
+            << QByteArray("P,1,2,3,4,5,\r\nC,PT7,10,20,30,0012.5,\r\n C ,PT8,11,21,31,X\r\nC,PT9,1,2,3,4,")
+            << QStringList{"CoorEdit: ID=1; ATTR=Lyra_COOR; SN=PT7; NCOOR=10; ECOOR=20; ZCOOR=30; CODE=12.5",
+                           "CoorEdit: ID=2; ATTR=Lyra_COOR; SN=PT8; NCOOR=11; ECOOR=21; ZCOOR=31"};
+        QTest::newRow("alder road stake: MEMO trimmed of zeros, point row with the same ID")
+            << int(KIND_ALDER_ROADSTAKE) << 2
+            << gbk("K,100.000,20.000,3000.1,4000.2,50.3,0001.5,\r\nno comma\r\nK,120.000,20.000,3001.1,4001.2,51.3,左边桩,\r\n")
+            << QStringList{"AlderRoadStake: ID=1; ATTR=Lyra_RoadStake; DIST=100.000; LABGRAP=20.000; LABX=3000.1; LABY=4000.2; LABZ=50.3; MEMO=1.5",
+                           "AlderRoadStake: ID=2; ATTR=Lyra_RoadStake; DIST=120.000; LABGRAP=20.000; LABX=3001.1; LABY=4001.2; LABZ=51.3; MEMO=左边桩",
+                           "CoorEdit: ID=1; ATTR=Lyra_Coor; NCOOR=3000.1; ECOOR=4000.2; ZCOOR=50.3",
+                           "CoorEdit: ID=2; ATTR=Lyra_Coor; NCOOR=3001.1; ECOOR=4001.2; ZCOOR=51.3"};
+        QTest::newRow("alder cross section: HIGH trimmed of zeros")
+            << int(KIND_ALDER_BREAKER) << 3 << QByteArray("X,100.000,-5.000,000.250,\r\nX,100.000,5.000,-0.1,\r\nX,1,2,3")
+            << QStringList{"AlderBreakerSur: ID=1; ATTR=Lyra_BreakerSurface; DIST=100.000; WIDTH=-5.000; HIGH=0.250",
+                           "AlderBreakerSur: ID=2; ATTR=Lyra_BreakerSurface; DIST=100.000; WIDTH=5.000; HIGH=-0.1"};
+        QTest::newRow("alder alignment: all five fields, ECOOR trimmed of zeros")
+            << int(KIND_ALDER_ALIGNMENT) << 4 << QByteArray("1,0.000,0,3000.000,0004000.000,\r\n2,150.5,500,3100,4100,\r\n")
+            << QStringList{"AlderSurLine: ID=1; ATTR=Lyra_SurfaceLine; LINETYPE=1; STARTDIST=0.000; CIRCUS=0; NCOOR=3000.000; ECOOR=4000.000",
+                           "AlderSurLine: ID=2; ATTR=Lyra_SurfaceLine; LINETYPE=2; STARTDIST=150.5; CIRCUS=500; NCOOR=3100; ECOOR=4100"};
+        QTest::newRow("alder: text without any CR LF stores nothing")
+            << int(KIND_ALDER_MEAS) << 0 << QByteArray("A,STN1,1,2,3,1,") << QStringList{};
+    }
+
+    void downloads()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, category);
+        QFETCH(QByteArray, received);
+        QFETCH(QStringList, expected);
+        QVERIFY(!received.isEmpty() || expected.isEmpty());
+        const bool ok = DispatchParse(*m_db, kind, category, received, m_sink);
+        QCOMPARE(m_sink.messages, QStringList());
+        QVERIFY(ok);
+        QCOMPARE(dump(), expected);
+        // A second download replaces the rows rather than adding to them.
+        QVERIFY(DispatchParse(*m_db, kind, category, received, m_sink));
+        QCOMPARE(dump(), expected);
+    }
+
+    void otherKindsHaveNoParser()
+    {
+        ParsedRows rows;
+        QVERIFY(!ParseDownload(KIND_USB, 0, "A,1,\r\n", &rows));
+        QVERIFY(!ParseDownload(KIND_ALDER_MEAS, 5, "A,1,\r\n", &rows));
+        QVERIFY(!ParseDownload(KIND_ALDER_MEAS, -1, "A,1,\r\n", &rows));
+        QVERIFY(!DispatchParse(*m_db, KIND_QUILL, 0, "A,1,\r\n", m_sink));
+        QCOMPARE(listKindAfterDownload(KIND_COORD), int(KIND_COORD));
+        QCOMPARE(listKindAfterDownload(KIND_VEGA_COORD), int(KIND_VEGA_COORD));
+        QCOMPARE(listKindAfterDownload(KIND_USB), -1);
+    }
+
+    void failedStoreKeepsTheOldRows()
+    {
+        QVERIFY(DispatchParse(*m_db, KIND_ALDER_MEAS, 0, "A,OLD,1,2,3,1,\r\n", m_sink));
+        const QStringList before = dump();
+        QCOMPARE(before.size(), 2);
+        // The coordinate table cannot be emptied: the whole store is undone.
+        QVERIFY(m_db->ExecuteSql(QStringLiteral(
+            "create trigger refuse before delete on CoorEdit begin select raise(abort, 'CoorEdit is locked'); end")));
+        m_sink.clear();
+        QVERIFY(!DispatchParse(*m_db, KIND_ALDER_MEAS, 0, "A,NEW,1,2,3,1,\r\n", m_sink));
+        QCOMPARE(m_sink.messages.size(), 1);
+        QVERIFY(m_sink.messages.first().contains(QStringLiteral("CoorEdit is locked")));
+        QCOMPARE(dump(), before);
+    }
+
+    void badRowIsReportedAndTheOthersStored()
+    {
+        QVERIFY(m_db->ExecuteSql(QStringLiteral(
+            "create trigger refuse before insert on AlderMeas when NEW.DATA1='BAD' begin select raise(abort, 'row refused'); end")));
+        QVERIFY(!DispatchParse(*m_db, KIND_ALDER_MEAS, 0, "J,P1,\r\nJ,BAD,\r\nJ,P3,\r\n", m_sink));
+        QCOMPARE(m_sink.messages.size(), 1);
+        QVERIFY(m_sink.messages.first().contains(QStringLiteral("row refused")));
+        QCOMPARE(dump(), (QStringList{"AlderMeas: ID=1; ATTR=Lyra_Meas; MARK=放样结果; DATA1=P1",
+                                      "AlderMeas: ID=3; ATTR=Lyra_Meas; MARK=放样结果; DATA1=P3"}));
+    }
+
+    void randomBytesNeverCrashOrHang()
+    {
+        const QList<QPair<int, int>> parsers{{KIND_ALDER_MEAS, 0}, {KIND_COORD, 1}, {KIND_ALDER_ROADSTAKE, 2},
+                                             {KIND_ALDER_BREAKER, 3}, {KIND_ALDER_ALIGNMENT, 4}};
+        // Bytes that the formats give meaning to, mixed with anything at all.
+        const QByteArray alphabet("_+:()<'?R*[/W,.\r\n 0123456789-dDgmtxABCDEFGHKLPQSTU\x04\x80\xa1\xb2\xff", 52);
+        QRandomGenerator rng(20261212);
+        for (int round = 0; round < 400; ++round) {
+            QByteArray bytes(int(rng.bounded(3000)), Qt::Uninitialized);
+            for (char& c : bytes)
+                c = rng.bounded(4) == 0 ? char(rng.bounded(256)) : alphabet.at(int(rng.bounded(alphabet.size())));
+            for (const auto& [kind, category] : parsers) {
+                ParsedRows rows;
+                QVERIFY(ParseDownload(kind, category, bytes, &rows));
+            }
+        }
+        // One huge line and a long run of line ends.
+        const QByteArray huge = QByteArray(2'000'000, ',') + "\r\n" + QByteArray(500'000, '\n');
+        for (const auto& [kind, category] : parsers) {
+            ParsedRows rows;
+            QVERIFY(ParseDownload(kind, category, huge, &rows));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommParsers)
+#include "test_comm_parsers.moc"

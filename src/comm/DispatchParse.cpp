@@ -1,6 +1,7 @@
 #include "comm/DispatchParse.h"
 #include "base/TextCodec.h"
 #include "comm/AlderParser.h"
+#include "comm/BirchParser.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
 
@@ -9,6 +10,9 @@ namespace kestrel {
 bool ParseDownload(int kind, int category, const QByteArray& received, ParsedRows* rows)
 {
     switch (kind) {
+    case KIND_BIRCH_MEAS:
+        *rows = ParseBirchMeas(fromGbk(received));
+        return true;
     case KIND_ALDER_MEAS:
     case KIND_COORD:
     case KIND_ALDER_ROADSTAKE:

@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/TextCodec.h"
 #include "comm/AlderParser.h"
+#include "comm/BirchParser.h"
 #include "comm/DispatchParse.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
@@ -142,6 +143,8 @@ private slots:
             << int(KIND_ALDER_ALIGNMENT) << 4 << QByteArray("1,0.000,0,3000.000,0004000.000,\r\n2,150.5,500,3100,4100,\r\n")
             << QStringList{"AlderSurLine: ID=1; ATTR=Lyra_SurfaceLine; LINETYPE=1; STARTDIST=0.000; CIRCUS=0; NCOOR=3000.000; ECOOR=4000.000",
                            "AlderSurLine: ID=2; ATTR=Lyra_SurfaceLine; LINETYPE=2; STARTDIST=150.5; CIRCUS=500; NCOOR=3100; ECOOR=4100"};
+        QTest::newRow("birch: every record type, rest of line, CoorEdit rebuild")
+            << int(KIND_BIRCH_MEAS) << 0 << readFile(dataPath("comm/birch_meas.txt")) << fixtureLines("comm/birch_meas.expected");
         QTest::newRow("alder: text without any CR LF stores nothing")
             << int(KIND_ALDER_MEAS) << 0 << QByteArray("A,STN1,1,2,3,1,") << QStringList{};
     }
@@ -160,6 +163,13 @@ private slots:
         // A second download replaces the rows rather than adding to them.
         QVERIFY(DispatchParse(*m_db, kind, category, received, m_sink));
         QCOMPARE(dump(), expected);
+    }
+
+    void birchFile()
+    {
+        QVERIFY(storeParsedRows(*m_db, ParseBirchFile(fromGbk(readFile(dataPath("comm/birch_file.txt")))), m_sink));
+        QCOMPARE(m_sink.messages, QStringList());
+        QCOMPARE(dump(), fixtureLines("comm/birch_file.expected"));
     }
 
     void otherKindsHaveNoParser()
@@ -202,7 +212,7 @@ private slots:
 
     void randomBytesNeverCrashOrHang()
     {
-        const QList<QPair<int, int>> parsers{{KIND_ALDER_MEAS, 0}, {KIND_COORD, 1}, {KIND_ALDER_ROADSTAKE, 2},
+        const QList<QPair<int, int>> parsers{{KIND_BIRCH_MEAS, 0}, {KIND_ALDER_MEAS, 0}, {KIND_COORD, 1}, {KIND_ALDER_ROADSTAKE, 2},
                                              {KIND_ALDER_BREAKER, 3}, {KIND_ALDER_ALIGNMENT, 4}};
         // Bytes that the formats give meaning to, mixed with anything at all.
         const QByteArray alphabet("_+:()<'?R*[/W,.\r\n 0123456789-dDgmtxABCDEFGHKLPQSTU\x04\x80\xa1\xb2\xff", 52);
@@ -215,6 +225,7 @@ private slots:
                 ParsedRows rows;
                 QVERIFY(ParseDownload(kind, category, bytes, &rows));
             }
+            ParseBirchFile(fromGbk(bytes));
         }
         // One huge line and a long run of line ends.
         const QByteArray huge = QByteArray(2'000'000, ',') + "\r\n" + QByteArray(500'000, '\n');

@@ -2,6 +2,7 @@
 #include "base/TextCodec.h"
 #include "comm/AlderParser.h"
 #include "comm/BirchParser.h"
+#include "comm/GtsSssParser.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
 
@@ -26,6 +27,17 @@ bool ParseDownload(int kind, int category, const QByteArray& received, ParsedRow
         *rows = parsers[category](fromGbk(received));
         return true;
     }
+    case KIND_VEGA_MEAS:
+    case KIND_VEGA_COORD:
+    case KIND_VEGA_CODE:
+        switch (category) {
+        case 0: *rows = ParseGtsMeas(received); return true;
+        case 1: *rows = ParseGtsCoor(received); return true;
+        case 2: *rows = ParseGtsCode(received); return true;
+        case 3: *rows = ParseSssMeas(fromGbk(received)); return true;
+        case 4: *rows = ParseSssCoor(fromGbk(received)); return true;
+        default: return false;
+        }
     default:
         return false;
     }

@@ -12,6 +12,7 @@
 #include "comm/AlderParser.h"
 #include "comm/BirchParser.h"
 #include "comm/DispatchParse.h"
+#include "comm/GtsSssParser.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
@@ -145,6 +146,20 @@ private slots:
                            "AlderSurLine: ID=2; ATTR=Lyra_SurfaceLine; LINETYPE=2; STARTDIST=150.5; CIRCUS=500; NCOOR=3100; ECOOR=4100"};
         QTest::newRow("birch: every record type, rest of line, CoorEdit rebuild")
             << int(KIND_BIRCH_MEAS) << 0 << readFile(dataPath("comm/birch_meas.txt")) << fixtureLines("comm/birch_meas.expected");
+        QTest::newRow("gts meas: every record kind, narrow and wide")
+            << int(KIND_VEGA_MEAS) << 0 << readFile(dataPath("comm/gts_meas.bin")) << fixtureLines("comm/gts_meas.expected");
+        QTest::newRow("gts coor: signs, thousandths, GBK name")
+            << int(KIND_VEGA_COORD) << 1 << readFile(dataPath("comm/gts_coor.bin")) << fixtureLines("comm/gts_coor.expected");
+        QTest::newRow("gts code: code before the first blank")
+            << int(KIND_VEGA_CODE) << 2 << readFile(dataPath("comm/gts_code.bin")) << fixtureLines("comm/gts_code.expected");
+        QTest::newRow("gts: less than one block stores nothing")
+            << int(KIND_VEGA_CODE) << 2 << readFile(dataPath("comm/gts_code.bin")).left(135) << QStringList{};
+        QTest::newRow("sss meas: companions, units, odd last values")
+            << int(KIND_VEGA_MEAS) << 3 << readFile(dataPath("comm/sss_meas.txt")) << fixtureLines("comm/sss_meas.expected");
+        QTest::newRow("sss coor: east before north, code is the rest of the line")
+            << int(KIND_VEGA_COORD) << 4 << gbk("P1,500.000,1000.000,20.000,WALL\r\nJOB NAME\r\nP2,0500.0,01000.0,020.0,墙,x\r\nP3,1,2,3,4")
+            << QStringList{"CoorEdit: ID=1; ATTR=Vega_SSS_COOR; SN=P1; NCOOR=1000.000; ECOOR=500.000; ZCOOR=20.000; CODE=WALL",
+                           "CoorEdit: ID=2; ATTR=Vega_SSS_COOR; SN=P2; NCOOR=1000.0; ECOOR=500.0; ZCOOR=20.0; CODE=墙,x"};
         QTest::newRow("alder: text without any CR LF stores nothing")
             << int(KIND_ALDER_MEAS) << 0 << QByteArray("A,STN1,1,2,3,1,") << QStringList{};
     }
@@ -163,6 +178,67 @@ private slots:
         // A second download replaces the rows rather than adding to them.
         QVERIFY(DispatchParse(*m_db, kind, category, received, m_sink));
         QCOMPARE(dump(), expected);
+    }
+
+    void gtsFraming()
+    {
+        // 300 bytes: two whole blocks, of which the 128 bytes after the first byte count.
+        QByteArray received;
+        for (int i = 0; i < 300; ++i)
+            received += char('A' + i % 26);
+        const QByteArray payload = UnblockGts(received);
+        QCOMPARE(payload.size(), 256);
+        QCOMPARE(payload.left(128), received.mid(1, 128));
+        QCOMPARE(payload.mid(128), received.mid(137, 128));
+        QCOMPARE(UnblockGts(received.left(135)), QByteArray());
+
+        QCOMPARE(DecodeGtsCode("xx_:017TREE          _:018"), QStringLiteral("017,TREE\r\n018,\r\n"));
+        QCOMPARE(DecodeGtsCoor("_+PT1       ,  +00001234567,  -00000012345,  +00000000500"),
+                 QStringLiteral("PT1,1234.567,-12.345,0.500\r\n"));
+        // A record cut short yields short or empty values, never more.
+        QCOMPARE(DecodeGtsCoor("_+PT2       ,  +0000123"), QStringLiteral("PT2,+0000123.123,,\r\n"));
+        // Without its unit letter an angle keeps its digits.
+        QCOMPARE(DecodeGtsMeas("_+P1_ <0873015+1234530"),
+                 QStringLiteral("角度,P1,0873015,+1234530,,,,,,\r\n"));
+
+        QCOMPARE(FormatScaled("+1234", 10000), QStringLiteral("+0.1234"));
+        QCOMPARE(FormatScaled("-0500", 1000), QStringLiteral("-0.5000"));
+        QCOMPARE(FormatScaled("12", 1000), QStringLiteral("0.0120"));
+    }
+
+    void sssHeightDifference_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("va");
+        QTest::addColumn<QString>("hd");
+        QTest::addColumn<QString>("hs");
+        QTest::addColumn<QString>("storedVa");
+        QTest::newRow("degrees") << "D" << "45" << "100.000" << "100.000" << "45";
+        QTest::newRow("degrees 60") << "D" << "60.0000" << "100.000" << "57.735" << "60.0000";
+        QTest::newRow("d: 30 degrees") << "d" << "30.0000" << "100.000" << "173.205" << "30°00′00″";
+        QTest::newRow("d: minutes and seconds") << "d" << "087.3015" << "100.000" << "4.359" << "87°30′15″";
+        QTest::newRow("gon: 50 gon is 45 degrees") << "g" << "50.0000" << "100.000" << "100.000" << "50.0000";
+        QTest::newRow("mil: 800 mil is 45 degrees") << "m" << "800.000" << "100.000" << "100.000" << "800.000";
+        QTest::newRow("tan 0") << "D" << "0" << "12.000" << "99999999999999" << "0";
+    }
+
+    void sssHeightDifference()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, va);
+        QFETCH(QString, hd);
+        QFETCH(QString, hs);
+        QFETCH(QString, storedVa);
+        const QString text = QStringLiteral("JOB\r\nUNITS  M,%1\r\nSS      P1,1.5,\r\nHD      0,%2,%3,\r\n").arg(unit, va, hd);
+        const TableRows* rows = ParseSssMeas(text).rowsOf(QStringLiteral("DogwoodMeas"));
+        QVERIFY(rows);
+        QCOMPARE(rows->rows.size(), 1);
+        const QVariantList& r = rows->rows.first();
+        const QStringList& cols = rows->columns;
+        QCOMPARE(r.at(cols.indexOf("HS")).toString(), hs);
+        QCOMPARE(r.at(cols.indexOf("VA")).toString(), storedVa);
+        QCOMPARE(r.at(cols.indexOf("HD")).toString(), hd);
+        QCOMPARE(r.at(cols.indexOf("AU")).toString(), unit);
     }
 
     void birchFile()
@@ -212,7 +288,8 @@ private slots:
 
     void randomBytesNeverCrashOrHang()
     {
-        const QList<QPair<int, int>> parsers{{KIND_BIRCH_MEAS, 0}, {KIND_ALDER_MEAS, 0}, {KIND_COORD, 1}, {KIND_ALDER_ROADSTAKE, 2},
+        const QList<QPair<int, int>> parsers{{KIND_VEGA_MEAS, 0}, {KIND_VEGA_COORD, 1}, {KIND_VEGA_CODE, 2},
+                                             {KIND_VEGA_MEAS, 3}, {KIND_VEGA_COORD, 4}, {KIND_BIRCH_MEAS, 0}, {KIND_ALDER_MEAS, 0}, {KIND_COORD, 1}, {KIND_ALDER_ROADSTAKE, 2},
                                              {KIND_ALDER_BREAKER, 3}, {KIND_ALDER_ALIGNMENT, 4}};
         // Bytes that the formats give meaning to, mixed with anything at all.
         const QByteArray alphabet("_+:()<'?R*[/W,.\r\n 0123456789-dDgmtxABCDEFGHKLPQSTU\x04\x80\xa1\xb2\xff", 52);

@@ -32,8 +32,10 @@ private:
 
 } // namespace
 
-bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink)
+bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink, bool* committed)
 {
+    if (committed)
+        *committed = false;
     QuietErrors quiet(db);
     auto fail = [&]() {
         sink.message(db.LastError(), IMessageSink::Icon::Error);
@@ -70,6 +72,8 @@ bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink
     }
     if (!tx.commit())
         return fail();
+    if (committed)
+        *committed = true;
     return clean;
 }
 

@@ -41,8 +41,9 @@ inline TableRows makeTable(const QString& table, const QStringList& columns) { r
 /// Writes a parse in one transaction: empties the tables it replaces, inserts the rows,
 /// rebuilds CoorEdit when asked. A database error on one row is shown through `sink`
 /// and the rest is still written; when the transaction cannot be begun or committed,
-/// nothing changes and the old rows stay. Returns false when any error was shown.
-bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink);
+/// nothing changes and the old rows stay. Returns false when any error was shown;
+/// `committed` (when given) tells whether the new rows replaced the old ones.
+bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink, bool* committed = nullptr);
 
 // ------------------------------------------------------------ comma-line texts
 

@@ -16,6 +16,7 @@
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
+#include "exchange/ImportRegistry.h"
 #include "support/TestSupport.h"
 
 using namespace kestrel;
@@ -32,6 +33,18 @@ const QStringList& dumpedTables()
 }
 
 QByteArray gbk(const QString& s) { return toGbk(s); }
+
+// What an instrument sends for the text of a file: GBK, every line ended by CR LF.
+QByteArray asDownload(QByteArray bytes, bool utf8File)
+{
+    if (utf8File)
+        bytes = toGbk(QString::fromUtf8(bytes));
+    bytes.replace("\r\n", "\n");
+    bytes.replace("\n", "\r\n");
+    if (!bytes.endsWith("\r\n"))
+        bytes += "\r\n";
+    return bytes;
+}
 
 } // namespace
 
@@ -284,6 +297,104 @@ private slots:
         QVERIFY(m_sink.messages.first().contains(QStringLiteral("row refused")));
         QCOMPARE(dump(), (QStringList{"AlderMeas: ID=1; ATTR=Lyra_Meas; MARK=放样结果; DATA1=P1",
                                       "AlderMeas: ID=3; ATTR=Lyra_Meas; MARK=放样结果; DATA1=P3"}));
+    }
+
+    void importMatchesDownload_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("utf8File");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("listKind");
+        QTest::newRow("GTS meas") << 2 << 2 << "gts_meas.bin" << false << int(KIND_VEGA_MEAS) << 0 << int(KIND_VEGA_MEAS);
+        QTest::newRow("GTS coor") << 2 << 3 << "gts_coor.bin" << false << int(KIND_VEGA_COORD) << 1 << int(KIND_COORD);
+        QTest::newRow("GTS code") << 2 << 4 << "gts_code.bin" << false << int(KIND_VEGA_CODE) << 2 << int(KIND_CODE);
+        QTest::newRow("SSS meas") << 2 << 5 << "sss_meas.txt" << false << int(KIND_VEGA_MEAS) << 3 << int(KIND_VEGA_MEAS);
+        QTest::newRow("SSS coor, UTF-8 file") << 2 << 6 << "sss_coor.txt" << true << int(KIND_VEGA_COORD) << 4 << int(KIND_COORD);
+        QTest::newRow("Alder meas") << 4 << 0 << "alder_meas.txt" << false << int(KIND_ALDER_MEAS) << 0 << int(KIND_ALDER_MEAS);
+        QTest::newRow("Alder coor, UTF-8 file") << 4 << 1 << "alder_coor.txt" << true << int(KIND_COORD) << 1 << int(KIND_COORD);
+        QTest::newRow("Alder road stake") << 4 << 2 << "alder_roadstake.txt" << false << int(KIND_ALDER_ROADSTAKE) << 2
+                                          << int(KIND_ALDER_ROADSTAKE);
+        QTest::newRow("Alder cross section") << 4 << 3 << "alder_breaker.txt" << false << int(KIND_ALDER_BREAKER) << 3
+                                             << int(KIND_ALDER_BREAKER);
+        QTest::newRow("Alder alignment") << 4 << 4 << "alder_alignment.txt" << false << int(KIND_ALDER_ALIGNMENT) << 4
+                                         << int(KIND_ALDER_ALIGNMENT);
+    }
+
+    void importMatchesDownload()
+    {
+        QFETCH(int, type);
+        QFETCH(int, format);
+        QFETCH(QString, file);
+        QFETCH(bool, utf8File);
+        QFETCH(int, kind);
+        QFETCH(int, category);
+        QFETCH(int, listKind);
+        const QString path = dataPath(QStringLiteral("comm/") + file);
+        const ImportOutcome r = runImport(*m_db, ImportOptions{type, format, 0, path}, m_sink);
+        QCOMPARE(m_sink.messages, QStringList());
+        QVERIFY(r.ok);
+        QCOMPARE(r.list.kind, listKind);
+        QCOMPARE(r.list.rows, loadList(*m_db, listKind).rows);
+        const QStringList imported = dump();
+        QVERIFY(!imported.isEmpty());
+
+        emptyAll();
+        QVERIFY(DispatchParse(*m_db, kind, category, asDownload(readFile(path), utf8File), m_sink));
+        QCOMPARE(dump(), imported);
+    }
+
+    void importThroughTheCommandLine()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("cli.db"));
+        auto import = [&](int type, int format, const QString& file) {
+            return runCli({"--db", db, "import", "--type", QString::number(type), "--format", QString::number(format), file});
+        };
+        // A file's last line without a line end is still a line on import.
+        CliResult r = import(4, 1, dataPath("comm/alder_coor.txt"));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(readFile(dataPath("comm/alder_coor.csv.expected"))));
+        QCOMPARE(r.err, QByteArray());
+
+        // The alignment list is ordered by its start distance.
+        r = import(4, 4, dataPath("comm/alder_alignment.txt"));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("序号,列表属性,定线类型,起始里程,半径,N坐标,E坐标\r\n"
+                                                          "2,Lyra_SurfaceLine,1,0.000,0,3000.000,4000.000\r\n"
+                                                          "1,Lyra_SurfaceLine,2,150.5,500,3100,4100\r\n"));
+
+        // Every other row gives the list of the same import done here.
+        const QList<std::tuple<int, int, QString, int>> rows{
+            {2, 2, "gts_meas.bin", KIND_VEGA_MEAS}, {2, 3, "gts_coor.bin", KIND_COORD}, {2, 4, "gts_code.bin", KIND_CODE},
+            {2, 5, "sss_meas.txt", KIND_VEGA_MEAS}, {2, 6, "sss_coor.txt", KIND_COORD}, {3, 0, "birch_file.txt", KIND_BIRCH_MEAS},
+            {4, 0, "alder_meas.txt", KIND_ALDER_MEAS}, {4, 2, "alder_roadstake.txt", KIND_ALDER_ROADSTAKE},
+            {4, 3, "alder_breaker.txt", KIND_ALDER_BREAKER}};
+        for (const auto& [type, format, file, listKind] : rows) {
+            const QString path = dataPath(QStringLiteral("comm/") + file);
+            r = import(type, format, path);
+            QCOMPARE(r.exitCode, 0);
+            const ImportOutcome here = runImport(*m_db, ImportOptions{type, format, 0, path}, m_sink);
+            QVERIFY(here.ok);
+            QCOMPARE(here.list.kind, listKind);
+            QVERIFY(!here.list.rows.isEmpty());
+            QCOMPARE(QString::fromUtf8(r.out), listToCsv(here.list));
+        }
+
+        // An empty file: "Failure to access!", exit 1, and the coordinates stay.
+        r = import(4, 1, dataPath("comm/alder_coor.txt"));
+        QCOMPARE(r.exitCode, 0);
+        const QString empty = m_dir.filePath(QStringLiteral("empty.txt"));
+        QVERIFY(writeFile(empty, QByteArray()));
+        for (const auto& [type, format] : QList<QPair<int, int>>{{4, 1}, {2, 3}}) {
+            r = import(type, format, empty);
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(r.out, QByteArray());
+            QCOMPARE(QString::fromUtf8(r.err).trimmed(), QStringLiteral("Failure to access!"));
+        }
+        r = runCli({"--db", db, "list", "coord"});
+        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(readFile(dataPath("comm/alder_coor.csv.expected"))));
     }
 
     void randomBytesNeverCrashOrHang()

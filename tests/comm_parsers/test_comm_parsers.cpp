@@ -243,7 +243,8 @@ private slots:
         QFETCH(QString, hs);
         QFETCH(QString, storedVa);
         const QString text = QStringLiteral("JOB\r\nUNITS  M,%1\r\nSS      P1,1.5,\r\nHD      0,%2,%3,\r\n").arg(unit, va, hd);
-        const TableRows* rows = ParseSssMeas(text).rowsOf(QStringLiteral("DogwoodMeas"));
+        const ParsedRows parsed = ParseSssMeas(text);
+        const TableRows* rows = parsed.rowsOf(QStringLiteral("DogwoodMeas"));
         QVERIFY(rows);
         QCOMPARE(rows->rows.size(), 1);
         const QVariantList& r = rows->rows.first();

@@ -93,6 +93,11 @@ CMainFrame::CMainFrame(CKestrelApp& app, QWidget* parent)
     restoreGeometry(settings.value(QStringLiteral("MainFrame/geometry")).toByteArray());
     if (!restoreState(settings.value(QStringLiteral("MainFrame/state")).toByteArray()))
         resizeDocks({m_leftBar, m_rightBar}, {250, 240}, Qt::Horizontal);
+    // The restored layout may have hidden bars: the check marks follow.
+    const std::pair<int, QWidget*> toggles[] = {{cmd::ToggleToolBar, m_toolBar}, {cmd::ToggleLeftBar, m_leftBar},
+                                                {cmd::ToggleRightBar, m_rightBar}, {cmd::ToggleStatusBar, statusBar()}};
+    for (const auto& [id, bar] : toggles)
+        m_commands.action(id)->setChecked(!bar->isHidden());
     g_frame = this;
 }
 

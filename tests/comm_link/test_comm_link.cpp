@@ -68,6 +68,8 @@ private slots:
 
     void cliRawDownload();
     void cliFailureLeavesTables();
+    void cliParseDownload_data();
+    void cliParseDownload();
     void cliUsage_data();
     void cliUsage();
 };
@@ -487,6 +489,46 @@ void CommLinkTest::cliFailureLeavesTables()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, QByteArray("COM1 doesn't exist or be\nopened by another program!\n"));
     QCOMPARE(sqlite3(db, QStringLiteral("select * from CoorEdit;")), before);
+}
+
+void CommLinkTest::cliParseDownload_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("rows");
+    // "测点2" travels as GBK and is stored as text.
+    QTest::newRow("N coordinates")
+        << QStringList {"--instrument", "2", "--category", "1"}
+        << QByteArray("C,P1,100.000,200.000,10.000,C1,\r\nC,\xb2\xe2\xb5\xe3" "2,1.5,2.5,3.5,C2,\r\n\x04")
+        << "select ID,ATTR,SN,NCOOR,ECOOR,ZCOOR,CODE from CoorEdit order by ID;"
+        << QByteArray("1|Lyra_COOR|P1|100.000|200.000|10.000|C1\n2|Lyra_COOR|测点2|1.5|2.5|3.5|C2\n");
+    QTest::newRow("M entered coordinate")
+        << QStringList {"--instrument", "1"} << QByteArray("A,P1,100.0,200.0,10.0,CODE1\r\n\x04")
+        << "select ID,ATTR,SN,NCOOR,ECOOR,ZCOOR,CODE from BirchMeas; select ATTR,SN from CoorEdit;"
+        << QByteArray("1|Vega/Lyra_输入坐标|P1|100.0|200.0|10.0|CODE1\nBirch/Cedar_COOR|P1\n");
+}
+
+void CommLinkTest::cliParseDownload()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, rows);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("a.db"));
+    // Rows of an earlier download are replaced by the new ones.
+    QCOMPARE(runCli({"--db", db, "comconfig"}).exitCode, 0);
+    sqlite3(db, QStringLiteral("insert into CoorEdit (ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE) values (9, 'A', 'OLD', '1', '2', '3', 'C');"));
+    sim::PtyInstrument inst;
+    QVERIFY(inst.ok());
+    inst.start(sim::Script().send(bytes(sent), 16, 10));
+    const CliResult r = runCli(QStringList {"--db", db, "download"} + args, envWithPort(1, inst.slavePath()));
+    if (r.err.contains("No parser is built into this program yet."))
+        QSKIP("the record parsers are not part of this build yet");
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(sqlite3(db, query), rows);
+    QVERIFY(!r.out.isEmpty());
 }
 
 void CommLinkTest::cliUsage_data()

@@ -161,10 +161,14 @@ void CommLinkTest::portContract()
     QCOMPARE(port.Close(), 1);
     QCOMPARE(port.Close(), 1);
     QVERIFY(!port.IsOpen());
-    // Closed and reopened with other settings: they apply now.
-    QCOMPARE(port.Open(1, 115200, 8, 0, 0), 1);
-    QCOMPARE(port.lineState().baud, 115200u);
-    port.Close();
+    // Closed and reopened with other settings: they apply now. Stop-bit codes 0, 1, 2
+    // give one, two (termios has no 1.5) and two stop bits.
+    for (unsigned char code : {0, 1, 2}) {
+        QCOMPARE(port.Open(1, 115200, 8, 0, code), 1);
+        QCOMPARE(port.lineState().baud, 115200u);
+        QCOMPARE(port.lineState().stopBits, code == 0 ? 1 : 2);
+        port.Close();
+    }
 }
 
 void CommLinkTest::openRefusals()
@@ -268,6 +272,7 @@ void CommLinkTest::downloadOpensStoredSettings()
     QVERIFY2(r.ok(), qPrintable(r.message));
     QCOMPARE(r.text, QByteArray("P1,1.000\r\n"));
     QCOMPARE(inst.hostBaud(), 115200u);
+    QVERIFY(inst.hostCflag() & CSTOPB); // two stop bits: a pty keeps that setting
     QVERIFY(!port.IsOpen());
 }
 

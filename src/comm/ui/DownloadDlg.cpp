@@ -110,6 +110,7 @@ void CDownloadDlg::OnInitDialog()
 void CDownloadDlg::OnInstrumentChanged(int index)
 {
     m_nInstrument = index;
+    m_instrument->setCurrentIndex(index);
     m_category->clear();
     const QStringList cats = downloadCategories(index);
     m_category->setEnabled(!cats.isEmpty());
@@ -124,6 +125,7 @@ void CDownloadDlg::OnInstrumentChanged(int index)
 void CDownloadDlg::OnCategoryChanged(int index)
 {
     if (m_category->isEnabled()) {
+        m_category->setCurrentIndex(index);
         m_app.m_nDownloadCategory = index;
         const int kind = downloadKind(m_nInstrument, index);
         if (kind >= 0)

@@ -82,6 +82,7 @@ void CUploadDlg::OnInitDialog()
 void CUploadDlg::OnTypeChanged(int index)
 {
     m_nType = index;
+    m_type->setCurrentIndex(index);
     m_category->clear();
     m_category->addItems(uploadCategories(index));
     m_category->setCurrentIndex(0);
@@ -91,6 +92,7 @@ void CUploadDlg::OnTypeChanged(int index)
 void CUploadDlg::OnCategoryChanged(int index)
 {
     m_nCategory = index;
+    m_category->setCurrentIndex(index);
     if (m_list)
         m_list->ShowKind(uploadListKind(m_nType, index));
 }

@@ -36,6 +36,13 @@ QGroupBox* radioGroup(const QString& title, const QList<QPair<QString, int>>& bu
     return box;
 }
 
+// The device a port number opens, marked when it does not exist.
+QString deviceText(int port)
+{
+    const QString dev = CSerialPort::devicePath(port);
+    return QFileInfo::exists(dev) ? dev : QStringLiteral("%1（不存在）").arg(dev);
+}
+
 void checkIndex(QButtonGroup* group, int index)
 {
     // A stored value outside the group's set leaves its buttons as they are.
@@ -55,8 +62,10 @@ CComConfigDlg::CComConfigDlg(ProjectDatabase& db, QWidget* parent)
     auto* form = new QFormLayout;
     m_port = new QComboBox(this);
     m_port->setObjectName(QStringLiteral("combo1002"));
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= 6; ++i) {
         m_port->addItem(QStringLiteral("COM%1").arg(i));
+        m_port->setItemData(i - 1, deviceText(i), Qt::ToolTipRole);
+    }
     m_device = new QLabel(this);
     m_device->setObjectName(QStringLiteral("deviceLabel"));
     auto* portRow = new QHBoxLayout;
@@ -125,8 +134,7 @@ void CComConfigDlg::showDevice()
         m_device->clear();
         return;
     }
-    const QString dev = CSerialPort::devicePath(m_port->currentIndex() + 1);
-    m_device->setText(QFileInfo::exists(dev) ? dev : QStringLiteral("%1（不存在）").arg(dev));
+    m_device->setText(deviceText(m_port->currentIndex() + 1));
 }
 
 ComSettings CComConfigDlg::settings() const

@@ -203,6 +203,9 @@ void CKestrelScrollView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     checkForChanges();
+    // A page of the tab widget has its size when it is shown.
+    if (!m_displayed && !size().isEmpty())
+        firstDisplay();
 }
 
 QImage CKestrelScrollView::renderImage() const

@@ -21,7 +21,7 @@ CPage1::CPage1(CKestrelScrollView& view, QWidget* parent) : QWidget(parent), m_v
     m_to->setObjectName(QStringLiteral("toList"));
     for (QComboBox* c : {m_from, m_to}) {
         c->setEditable(false);
-        c->setMinimumContentsLength(8);
+        c->setMinimumContentsLength(4);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
     grid->addWidget(new QLabel(QStringLiteral("从："), this), 0, 0);

@@ -67,6 +67,70 @@ bool clipLine(QLineF& line, const QRectF& r)
     return true;
 }
 
+/// The pixels of one point's circle relative to the point, as QPainter draws the
+/// ellipse (x−2, y−2, x+2, y+2) with a one-pixel pen; used to stamp many points fast.
+struct Stamp {
+    struct Px { int dx, dy; QRgb argb; };
+    std::vector<Px> pixels;
+};
+
+Stamp makeStamp(const QPen& pen)
+{
+    QImage img(9, 9, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRect(2, 2, 4, 4));
+    }
+    Stamp s;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            if (qAlpha(img.pixel(x, y)) == 255)
+                s.pixels.push_back({x - 4, y - 4, img.pixel(x, y)});
+    return s;
+}
+
+/// The image the painter draws into, when pixels may be written straight into it.
+QImage* directTarget(QPainter& painter)
+{
+    QPaintDevice* dev = painter.device();
+    if (!dev || dev->devType() != QInternal::Image || !painter.transform().isIdentity() || painter.hasClipping())
+        return nullptr;
+    auto* img = static_cast<QImage*>(dev);
+    const auto f = img->format();
+    if ((f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32)
+        || img->devicePixelRatio() != 1.0 || !img->isDetached())
+        return nullptr;
+    return img;
+}
+
+/// Label widths: ASCII from a table of advances, anything else measured.
+class LabelWidth {
+public:
+    explicit LabelWidth(const QFontMetrics& fm) : m_fm(fm)
+    {
+        for (int c = 0; c < 128; ++c)
+            m_ascii[c] = fm.horizontalAdvance(QChar(c));
+    }
+    int operator()(const QString& text) const
+    {
+        int w = 0;
+        for (QChar ch : text) {
+            if (ch.unicode() >= 128)
+                return m_fm.horizontalAdvance(text);
+            w += m_ascii[ch.unicode()];
+        }
+        return w;
+    }
+
+private:
+    const QFontMetrics& m_fm;
+    int m_ascii[128];
+};
+
 } // namespace
 
 PlotDrawStats renderPlot(QPainter& painter, const PlotModel& model, const QRect& area, const PlotStyle& style)
@@ -87,13 +151,28 @@ PlotDrawStats renderPlot(QPainter& painter, const PlotModel& model, const QRect&
     const QRect visible = area.adjusted(-3, -3, 3, 3);
     const QRect nameReach = area.adjusted(-400, -textHeight, 0, 5);
     Occupancy taken(area);
+    const LabelWidth labelWidth(fm);
+    // Circles are stamped straight into an image target; any other device gets ellipses.
+    QImage* direct = directTarget(painter);
+    static const Stamp stamp = makeStamp(QPen(Qt::red, 0, Qt::SolidLine));
+    const QRect writable = direct ? area.intersected(direct->rect()) : QRect();
+    uchar* bits = direct ? direct->bits() : nullptr;
+    const qsizetype stride = direct ? direct->bytesPerLine() : 0;
     struct Label { QPoint at; const QString* text; };
     std::vector<Label> labels;
 
     for (const PlotPoint& p : model.points()) {
         const QPoint px = model.toPixel(p.e, p.n);
         if (visible.contains(px)) {
-            painter.drawEllipse(QRect(px.x() - 2, px.y() - 2, 4, 4));
+            if (direct) {
+                for (const Stamp::Px& sp : stamp.pixels) {
+                    const int x = px.x() + sp.dx, y = px.y() + sp.dy;
+                    if (writable.contains(x, y))
+                        reinterpret_cast<QRgb*>(bits + y * stride)[x] = sp.argb;
+                }
+            } else {
+                painter.drawEllipse(QRect(px.x() - 2, px.y() - 2, 4, 4));
+            }
             ++stats.pointsDrawn;
         }
         if (!style.showNames || p.name.isEmpty() || !nameReach.contains(px))
@@ -102,7 +181,7 @@ PlotDrawStats renderPlot(QPainter& painter, const PlotModel& model, const QRect&
         if (style.autoHideNames) {
             // A name whose first cell is taken cannot be placed: skip measuring it.
             if (taken.takenAt(at)) { ++stats.namesHidden; continue; }
-            const QRect box(at, QSize(fm.horizontalAdvance(p.name), textHeight));
+            const QRect box(at, QSize(labelWidth(p.name), textHeight));
             if (!taken.take(box)) { ++stats.namesHidden; continue; }
         }
         labels.push_back(Label{at, &p.name});

@@ -195,8 +195,19 @@ void CKestrelScrollView::paintEvent(QPaintEvent*)
     checkForChanges();
     if (!m_displayed)
         firstDisplay();
+    // Drawn into an image first: points are stamped into an image much faster than
+    // a painter draws them one by one onto the window.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (m_buffer.size() != pixels)
+        m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_buffer.setDevicePixelRatio(dpr);
+    {
+        QPainter bp(&m_buffer);
+        m_stats = renderPlot(bp, m_model, rect(), style());
+    }
     QPainter p(this);
-    m_stats = renderPlot(p, m_model, rect(), style());
+    p.drawImage(0, 0, m_buffer);
 }
 
 void CKestrelScrollView::showEvent(QShowEvent* event)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QWidget>
 
 #include "plot/PlotModel.h"
@@ -88,6 +89,7 @@ private:
     qint64 m_dataVersion = -1;
     qint64 m_totalChanges = -1;
     PlotDrawStats m_stats;
+    QImage m_buffer;
 };
 
 /// The plot view of the running program (nullptr before it is made).

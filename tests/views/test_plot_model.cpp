@@ -2,6 +2,7 @@
 // segments, and what the renderer puts into an image.
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -230,6 +231,27 @@ private slots:
         }
         QVERIFY(oldMid != (a + b) / 2);
         QVERIFY(countIn(img, QRect(oldMid - QPoint(1, 1), QSize(3, 3)), isRed) == 0);
+    }
+
+    void imageAndWindowDrawTheSame()
+    {
+        // Into an image the circles are stamped; onto any other device (here a pixmap)
+        // the painter draws each ellipse. Both must give the same pixels, up to the edges.
+        PlotModel m = fitted({{"A", 0, 0}, {"B", 400, 1000}, {"C", 123.4, 567.8}, {"edge", 0, 1000}}, 200, 120);
+        m.pan(QPoint(22, -7));
+        PlotStyle noNames;
+        noNames.showNames = false;
+        const QImage stamped = render(m, QSize(200, 120), noNames);
+        QPixmap pm(200, 120);
+        {
+            QPainter p(&pm);
+            renderPlot(p, m, QRect(0, 0, 200, 120), noNames);
+        }
+        const QImage drawn = pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(countIn(stamped, stamped.rect(), isRed), countIn(drawn, drawn.rect(), isRed));
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                QVERIFY2(isRed(stamped.pixel(x, y)) == isRed(drawn.pixel(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
     }
 
     void denseNamesAreThinned()

@@ -114,9 +114,10 @@ bool collectValues(IMessageSink& sink, const QList<EditorField>& fields, const Q
 
 int countRows(ProjectDatabase& db, const QString& sql, const QVariantList& params, bool* ok)
 {
-    RecordSet& rs = db.GetRecordSet(sql, params);
-    *ok = rs.IsOpen() && !rs.Eof();
-    return *ok ? rs.GetCollect(0).toInt() : 0;
+    // A recordset of its own, closed on return, so that no read stays open.
+    const auto rs = db.OpenRecordSet(sql, params);
+    *ok = rs->IsOpen() && !rs->Eof();
+    return *ok ? rs->GetCollect(0).toInt() : 0;
 }
 
 // Rows are matched on the name without surrounding blanks: the list shows names trimmed,

@@ -140,7 +140,11 @@ void CKestrelScrollView::OnRestore()
     m_model.setPoints(loadPlotPoints(m_app.db()));
     m_model.restore(width(), height());
     m_displayed = true;
+    // No tool stays armed: the next tool command switches its tool on.
     m_toolChosen = false;
+    m_toolMode = ToolNone;
+    for (bool& inactive : m_toolInactive)
+        inactive = true;
     unsetCursor();
     syncToolActions();
     if (m_panel)

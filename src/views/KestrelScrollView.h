@@ -32,7 +32,8 @@ public:
     void OnZoomIn() { toggleTool(ToolZoomIn); }
     void OnZoomOut() { toggleTool(ToolZoomOut); }
     void OnPan() { toggleTool(ToolPan); }
-    /// "还原" (169): extents and scale of the first display for the current points.
+    /// "还原" (169): extents, scale and centre of the first display for the current
+    /// points; the tools are switched off.
     void OnRestore();
     int toolMode() const { return m_toolMode; }
     bool toolChosen() const { return m_toolChosen; }

@@ -325,9 +325,33 @@ private slots:
         QCOMPARE(model.centrePixel(), centre + QPoint(30, -20));
         trigger(cmd::Pan); // toggled off
         QCOMPARE(plot()->toolMode(), int(CKestrelScrollView::ToolNone));
+        trigger(cmd::Pan);
+        model.pan(QPoint(20000, 0)); // beyond the pan limit: further pans are refused
+        QTest::mousePress(plot(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseRelease(plot(), Qt::LeftButton, {}, QPoint(50, 100));
+        QCOMPARE(model.centrePixel(), centre + QPoint(20030, -20));
+        // Restore brings back scale and centre, and disarms the tools.
         trigger(cmd::Restore);
         QCOMPARE(model.scale(), s0);
+        QCOMPARE(model.centrePixel(), centre);
         QVERIFY(!plot()->toolChosen());
+        QVERIFY(!m_frame->commands().action(cmd::Pan)->isChecked());
+        QTest::mouseClick(plot(), Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(model.scale(), s0);
+        trigger(cmd::ZoomIn); // one command arms the tool again
+        QTest::mouseClick(plot(), Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(model.scale(), s0 - 0.1 * s0);
+        // The wheel zooms about the cursor.
+        const QPointF under = model.toSurvey(QPointF(200, 150));
+        QWheelEvent wheel(QPointF(200, 150), plot()->mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(plot(), &wheel);
+        QVERIFY(model.scale() < s0 - 0.1 * s0);
+        QVERIFY(qAbs(model.toSurvey(QPointF(200, 150)).x() - under.x()) < 1e-6);
+        trigger(cmd::Restore);
+        // The status bar follows the cursor: at the centre pixel, the middle of the data.
+        QTest::mouseMove(plot(), model.centrePixel());
+        QTRY_COMPARE(m_frame->statusBar()->currentMessage(), QStringLiteral("N: 200.000  E: 500.000"));
 
         // Segments from the panel.
         CPage1* p = panel();

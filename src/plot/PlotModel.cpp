@@ -67,10 +67,13 @@ void PlotModel::fit(int w, int h)
 
 QPointF PlotModel::toPixelF(double e, double n) const
 {
-    // Far outside any screen positions are held at ±1e9 so that they convert to int safely.
-    const double dx = std::clamp(std::trunc((e - m_cE) * 50.0 / m_scale), -1e9, 1e9);
-    const double dy = std::clamp(std::trunc((n - m_cN) * 50.0 / m_scale), -1e9, 1e9);
-    return QPointF(m_centre.x() + dx, m_centre.y() - dy);
+    // Far outside any screen positions are held at ±1e9 so that they convert to int
+    // safely; a position that is no number at all (extremes near the double range) too.
+    auto offset = [this](double metres) {
+        const double px = std::trunc(metres * 50.0 / m_scale);
+        return std::isnan(px) ? 1e9 : std::clamp(px, -1e9, 1e9);
+    };
+    return QPointF(m_centre.x() + offset(e - m_cE), m_centre.y() - offset(n - m_cN));
 }
 
 QPoint PlotModel::toPixel(double e, double n) const

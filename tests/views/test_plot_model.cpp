@@ -80,6 +80,11 @@ private slots:
         QCOMPARE(line.scale(), 12.5);
         QCOMPARE(line.toPixel(7, 0), QPoint(315, 415));
         QCOMPARE(line.toPixel(7, 100), QPoint(315, 15));
+        // Extremes near the double range: positions stay integers and drawing survives.
+        const PlotModel wild = fitted({{"A", -1e308, 1e308}, {"B", 1e308, -1e308}, {"C", 0, 0}}, 100, 100);
+        QImage img = render(wild, QSize(100, 100));
+        QVERIFY(!img.isNull());
+        QVERIFY(qAbs(wild.toPixel(0, 0).x()) <= 1000000000 + 100);
         // A client smaller than the margin still gives a positive scale.
         QVERIFY(fitted({{"A", 0, 0}, {"B", 1, 1}}, 10, 10).scale() > 0);
     }

@@ -303,14 +303,14 @@ void CommLinkTest::transfers_data()
     // The USB instrument answers "1" to the second "D0"; what follows the "1" in that
     // reply (read 300 ms after "D0") is not data.
     QTest::newRow("USB, D0 exchange")
-        << int(KIND_USB) << 0 << sim::Script().expect("D0", 2).send("1zz").pause(500).send("USBDATA\r\n\x04") << true
+        << int(KIND_USB) << 0 << sim::Script().expect("D0", 2).send("1zz").pause(650).send("USBDATA\r\n\x04") << true
         << QByteArray("USBDATA\r\n") << QByteArray("D0D0");
     // One byte a poll is data like any other (the K and USB loops once dropped them).
     QTest::newRow("K one byte at a time")
         << int(KIND_VEGA_COORD) << 0 << sim::Script().send("ABCDEFGHIJ\x04", 1, 25) << true << QByteArray("ABCDEFGHIJ")
         << QByteArray("*");
     QTest::newRow("USB two bytes at a time")
-        << int(KIND_USB) << 0 << sim::Script().expect("D0").send("1").pause(500).send("ABCDEFGH\x04", 2, 25) << true
+        << int(KIND_USB) << 0 << sim::Script().expect("D0").send("1").pause(650).send("ABCDEFGH\x04", 2, 25) << true
         << QByteArray("ABCDEFGH") << QByteArray("*");
     QTest::newRow("everything from the first EOT dropped")
         << int(KIND_ALDER_MEAS) << 0 << sim::Script().send("AB\x04" "CD\x04" "EF") << true << QByteArray("AB")
@@ -452,7 +452,7 @@ void CommLinkTest::cliRawDownload()
         // Raw download of the M edition (any category given is ignored).
         {{"download", "--instrument", "1", "--category", "3", "--raw", out},
          sim::Script().send("L1\r\nL2\nL3\r\n\x04xyz", 4, 20), "L1\r\nL2\nL3\r\n"},
-        {{"download", "--usb", "--raw", out}, sim::Script().expect("D0").send("1").pause(500).send("U\r\n\x04"), "U\r\n"},
+        {{"download", "--usb", "--raw", out}, sim::Script().expect("D0").send("1").pause(650).send("U\r\n\x04"), "U\r\n"},
     };
     for (const Case& c : cases) {
         sim::PtyInstrument inst;

@@ -72,6 +72,9 @@ QList<FieldCell> rowFields(int kind)
     }
 }
 
+// Text columns are NOT NULL: an empty cell is stored as '' (a null QString would bind NULL).
+QVariant textValue(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
 std::string utf8(const QString& s) { const QByteArray b = s.toUtf8(); return std::string(b.constData(), size_t(b.size())); }
 
 // 123.0405 -> 123°04′05″ for the printed table; other texts unchanged.
@@ -131,7 +134,7 @@ bool writeReportTables(ProjectDatabase& db, const AdjustGrid& grid, const Adjust
             if (r < f.fromRow || r > last)
                 continue;
             cols << QString::fromLatin1(f.field);
-            vals << grid.text(r, f.column);
+            vals << textValue(grid.text(r, f.column));
         }
         if (!db.InsertRow(table, cols, vals))
             return false;
@@ -139,7 +142,7 @@ bool writeReportTables(ProjectDatabase& db, const AdjustGrid& grid, const Adjust
 
     QStringList cols{QStringLiteral("ID")};
     QVariantList vals{1};
-    auto add = [&](const char* name, const QString& value) { cols << QString::fromLatin1(name); vals << value; };
+    auto add = [&](const char* name, const QString& value) { cols << QString::fromLatin1(name); vals << textValue(value); };
     if (!names.project.isEmpty()) add("ProjectName", names.project);
     if (!names.calculator.isEmpty()) add("CalcName", names.calculator);
     if (!names.checker.isEmpty()) add("CheckName", names.checker);

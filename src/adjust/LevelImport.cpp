@@ -40,7 +40,7 @@ bool importLeveling(ProjectDatabase& db, AdjustGrid& grid, const QString& chosen
             const QString type = rs->GetCollect(QStringLiteral("DATATYPE")).trimmed();
             lastType = type;
             lastZh = rs->GetCollect(QStringLiteral("ZH")).trimmed();
-            if (type != QLatin1String("高程") && type != QLatin1String("基准点"))
+            if (type != QStringLiteral("高程") && type != QStringLiteral("基准点"))
                 continue;
             const QString pt = rs->GetCollect(QStringLiteral("PT")).trimmed();
             grid.appendPlainRow();
@@ -53,13 +53,13 @@ bool importLeveling(ProjectDatabase& db, AdjustGrid& grid, const QString& chosen
                 for (int c = 2; c <= 4; ++c)
                     grid.setHighlighted(r - 1, c, true);
             }
-            if (type == QLatin1String("基准点"))
+            if (type == QStringLiteral("基准点"))
                 grid.setText(r, heightCol, lastZh);
             grid.setHighlighted(0, heightCol, true);
             ++r;
         }
         if (kind != ADJ_LEVEL_SPUR && r > 0) {
-            if (lastType == QLatin1String("线路高差"))
+            if (lastType == QStringLiteral("线路高差"))
                 grid.setText(r - 1, 7, lastZh);
             grid.setHighlighted(r - 1, 7, true);
         }

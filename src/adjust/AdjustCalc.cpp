@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
+#include <map>
 
 #include "adjust/AngleCalc.h"
 
@@ -27,7 +29,7 @@ QString f5(double v) { return QString::asprintf("%.5f", v); }
 long long roundHalfAway(double x)
 {
     const double r = std::round(x * 1e6) / 1e6; // noise first
-    return static_cast<long long>(r < 0 ? -std::floor(-r + 0.5) : std::floor(r + 0.5));
+    return integerPart(r < 0 ? -std::floor(-r + 0.5) : std::floor(r + 0.5));
 }
 
 // Difference of two azimuths in degrees, brought into (-180, 180].
@@ -139,7 +141,7 @@ private:
         fields.f = f5(std::sqrt(fxv * fxv + fyv * fyv));
         const double fv = cellNumber(fields.f);
         // A closure of 0 at the shown precision has no finite relative misclosure.
-        fields.K = fv == 0 ? QStringLiteral("∞") : QString::number(static_cast<long long>(std::trunc(sumD / fv)));
+        fields.K = fv == 0 ? QStringLiteral("∞") : QString::number(integerPart(sumD / fv));
     }
 
     static bool off(double a, double b) { return std::fabs(a - b) >= 0.001; }
@@ -488,7 +490,7 @@ void Calculator::finalStep()
 
 long long wholePart(double x)
 {
-    return static_cast<long long>(std::trunc(std::round(x * 1e6) / 1e6));
+    return integerPart(std::round(x * 1e6) / 1e6);
 }
 
 std::vector<int> angleCorrections(const std::vector<double>& angles, long long fb)
@@ -505,7 +507,7 @@ std::vector<int> angleCorrections(const std::vector<double>& angles, long long f
         long long c = v;
         if (r > 0 && angles[i] >= sorted[size_t(r - 1)])
             c = fb > 0 ? v - 1 : v + 1;
-        out[i] = int(c);
+        out[i] = int(std::clamp<long long>(c, INT_MIN, INT_MAX));
     }
     return out;
 }
@@ -517,24 +519,24 @@ std::vector<long long> levelCorrections(const std::vector<double>& w, double fhM
     for (double x : w) total += x;
     if (w.empty() || total == 0)
         return c;
-    long long sumV = 0;
+    double sumV = 0;
     for (size_t i = 0; i < w.size(); ++i) {
         c[i] = wholePart(-(w[i] / total) * fhMm);
-        sumV += c[i];
+        sumV += double(c[i]);
     }
-    const long long r = wholePart(std::fabs(fhMm) - double(std::llabs(sumV)));
+    const long long r = wholePart(std::fabs(fhMm) - std::fabs(sumV));
     std::vector<double> sorted = w;
     std::sort(sorted.begin(), sorted.end(), std::greater<double>());
+    // The k-th heaviest weight goes to the first leg of that weight.
+    std::map<double, size_t> firstLeg;
+    for (size_t i = 0; i < w.size(); ++i)
+        firstLeg.emplace(w[i], i);
     for (long long k = 0; k < r && k < static_cast<long long>(sorted.size()); ++k) {
-        for (size_t i = 0; i < w.size(); ++i) {
-            if (w[i] != sorted[size_t(k)])
-                continue;
-            // A leg whose share rounded down to 0 takes the sign of the others, so
-            // that the corrections still add up to -fh.
-            if (c[i] > 0 || (c[i] == 0 && fhMm < 0)) c[i] += 1;
-            else c[i] -= 1;
-            break;
-        }
+        const size_t i = firstLeg.at(sorted[size_t(k)]);
+        // A leg whose share rounded down to 0 takes the sign of the others, so
+        // that the corrections still add up to -fh.
+        if (c[i] > 0 || (c[i] == 0 && fhMm < 0)) c[i] += 1;
+        else c[i] -= 1;
     }
     return c;
 }

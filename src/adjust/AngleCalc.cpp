@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace kestrel {
 
@@ -46,9 +45,9 @@ QString CAngleCalc::RadToDms(double a) const
 
 QString CAngleCalc::DegToDms(double d) const
 {
-    long long deg = static_cast<long long>(std::trunc(d));
-    long long min = static_cast<long long>(std::trunc((d - double(deg)) * 60));
-    long long sec = static_cast<long long>(std::trunc(d * 3600 - double(deg) * 3600 - double(min) * 60 + 0.5));
+    long long deg = integerPart(d);
+    long long min = integerPart((d - double(deg)) * 60);
+    long long sec = integerPart(d * 3600 - double(deg) * 3600 - double(min) * 60 + 0.5);
     if (sec == 60) { min += 1; sec = 0; }
     if (min == 60) { deg += 1; min = 0; }
     QString m = QString::number(min);
@@ -67,6 +66,16 @@ double CAngleCalc::DmsToDeg(double v) const
     return d + m / 60 + s / 3600;
 }
 
+long long integerPart(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    constexpr double limit = 9.2e18;
+    if (x >= limit) return static_cast<long long>(limit);
+    if (x <= -limit) return -static_cast<long long>(limit);
+    return static_cast<long long>(std::trunc(x));
+}
+
 double cellNumber(const QString& text)
 {
     const QByteArray b = text.toLatin1();
@@ -83,12 +92,8 @@ double cellNumber(const QString& text)
     }
     double v = 0;
     const auto r = std::from_chars(p, end, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // from_chars leaves v untouched here; C gives ±HUGE_VAL or 0
-        v = std::strtod(std::string(p, size_t(end - p)).c_str(), nullptr);
-    } else if (r.ec != std::errc()) {
+    if (r.ec != std::errc() || !std::isfinite(v))
         return 0;
-    }
     return negative ? -v : v;
 }
 

@@ -28,7 +28,12 @@ public:
 
 /// A number read from a cell the way C's text-to-double reads it: leading blanks
 /// skipped, the longest prefix that forms a number, 0 when there is none. Does not
-/// depend on the process locale.
+/// depend on the process locale. "nan", "inf" and overflowing texts are not finite
+/// numbers and read as 0, so that no computation sorts or truncates a NaN.
 double cellNumber(const QString& text);
+
+/// The integer part of a double as a 64-bit integer: NaN is 0, values beyond the
+/// range are clamped (a plain conversion of those is undefined).
+long long integerPart(double x);
 
 } // namespace kestrel

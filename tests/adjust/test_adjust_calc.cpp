@@ -142,6 +142,9 @@ private slots:
         QTest::newRow("exponent") << "1e3" << 1000.0;
         QTest::newRow("chinese text") << "一二" << 0.0;
         QTest::newRow("double sign") << "--1" << 0.0;
+        QTest::newRow("nan") << "nan" << 0.0;
+        QTest::newRow("infinity") << "-inf" << 0.0;
+        QTest::newRow("overflow") << "1e999" << 0.0;
     }
     void cellNumbers()
     {
@@ -807,6 +810,31 @@ private slots:
         run(one);
         QCOMPARE(one.sink.messages, QStringList{kDone});
         QCOMPARE(one.fields.fh, QStringLiteral("0.00000"));
+    }
+
+    void survivesArbitraryCells()
+    {
+        // Every kind on grids of junk, huge and degenerate cell texts: no crash,
+        // no hang, and every run ends in one of its two ways.
+        const QStringList junk{"", "nan", "inf", "1e308", "-1e308", "abc", "9e18", "0", "-0", "360.5999", "1.2.3",
+                               "\xff\xfe", "1e-320", "   7", "99999999999999999999", "-", "."};
+        quint32 seed = 12345;
+        auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7fff; };
+        for (int kind = 0; kind < ADJ_KIND_COUNT; ++kind) {
+            for (int trial = 0; trial < 40; ++trial) {
+                Run r;
+                r.grid = AdjustGrid(kind);
+                const int n = int(next() % 9);
+                for (int i = 0; i < n; ++i) {
+                    r.grid.appendRow();
+                    for (int c = 1; c < r.grid.columnCount(); ++c)
+                        r.grid.setText(i, c, junk[int(next() % junk.size())]);
+                }
+                run(r, int(next() % 2), int(next() % 6), int(next() % 2));
+                QVERIFY(!r.sink.messages.isEmpty());
+                QVERIFY(r.outcome == AdjustOutcome::Stopped || r.sink.messages.last() == kDone);
+            }
+        }
     }
 
     // ---- grid --------------------------------------------------------------------

@@ -837,6 +837,31 @@ private slots:
         }
     }
 
+    void secondRunRecomputesTheSame_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("file");
+        const QStringList files{"kind0_outer_square", "kind1_closed_square", "kind2_spur", "kind3_connecting",
+                                "kind4_connecting", "kind5_closed_leveling", "kind6_annexed_leveling", "kind7_spur_leveling"};
+        for (int k = 0; k < files.size(); ++k)
+            QTest::newRow(qPrintable(files[k])) << k << files[k];
+    }
+    void secondRunRecomputesTheSame()
+    {
+        // Cells an earlier run filled are overwritten before they are read again.
+        QFETCH(int, kind);
+        QFETCH(QString, file);
+        Run r;
+        r.grid = AdjustGrid(kind);
+        QVERIFY(loadGridCsv(r.grid, QStringLiteral(TEST_DATA_DIR "/adjust/") + file + QStringLiteral(".csv"), r.sink));
+        run(r, 0, 1, 0);
+        const QString first = r.grid.toCsv();
+        const QStringList fields{r.fields.fb, r.fields.fx, r.fields.fy, r.fields.f, r.fields.K, r.fields.L, r.fields.fr, r.fields.fh};
+        run(r, 0, 1, 0);
+        QCOMPARE(r.grid.toCsv(), first);
+        QCOMPARE((QStringList{r.fields.fb, r.fields.fx, r.fields.fy, r.fields.f, r.fields.K, r.fields.L, r.fields.fr, r.fields.fh}), fields);
+    }
+
     // ---- grid --------------------------------------------------------------------
     void inputPattern()
     {

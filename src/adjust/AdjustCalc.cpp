@@ -146,8 +146,8 @@ private:
 
     static bool off(double a, double b) { return std::fabs(a - b) >= 0.001; }
 
-    // Writes the corrections of rows [from, to] (column 3) and the corrected angles
-    // (column 4) from the observed angles.
+    // Whole-second corrections of the observed angles; `reversed` turns their sign
+    // (right angles of kind 3).
     std::vector<int> corrections(const std::vector<double>& beta, long long fb, bool reversed)
     {
         std::vector<int> c = angleCorrections(beta, fb);

@@ -320,25 +320,25 @@ private slots:
 
     void azimuthWraps_data()
     {
+        QTest::addColumn<QString>("ax");
         QTest::addColumn<QString>("bx");
         QTest::addColumn<QString>("angle");
         QTest::addColumn<QString>("azimuth");
         // A(0,0) -> B(100,0) is 0°; 0 + 179°30' - 180 = -0.5 -> 359.5
-        QTest::newRow("below 0") << "100" << "179.3000" << "359.3000";
+        QTest::newRow("below 0") << "0" << "100" << "179.3000" << "359.3000";
         // A(100,0) -> B(0,0) is 180°; 180 + 360 - 180 = 360 -> 0
-        QTest::newRow("360") << "-100" << "360.0000" << "0.0000";
+        QTest::newRow("360") << "100" << "0" << "360.0000" << "0.0000";
     }
     void azimuthWraps()
     {
+        QFETCH(QString, ax);
         QFETCH(QString, bx);
         QFETCH(QString, angle);
         QFETCH(QString, azimuth);
         Run r;
-        const QString ax = bx == QLatin1String("100") ? QStringLiteral("0") : QStringLiteral("0");
-        r.grid = makeGrid(ADJ_SPUR, {{"", "A", "", "", "", "", "", bx == QLatin1String("100") ? "0" : "100", "0"},
-                                     {"", "B", angle, "", "10", "", "", bx == QLatin1String("100") ? "100" : "0", "0"},
+        r.grid = makeGrid(ADJ_SPUR, {{"", "A", "", "", "", "", "", ax, "0"},
+                                     {"", "B", angle, "", "10", "", "", bx, "0"},
                                      {"", "C"}});
-        Q_UNUSED(ax);
         run(r);
         QCOMPARE(r.grid.text(1, 3), azimuth);
     }

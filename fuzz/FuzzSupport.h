@@ -28,3 +28,17 @@ inline kestrel::ProjectDatabase& database(kestrel::IMessageSink& sink)
 }
 
 } // namespace fuzzsupport
+
+#if __has_include("comm/RecordStore.h")
+#include "comm/RecordStore.h"
+namespace fuzzsupport {
+/// Every parsed row has one value per column of its table.
+inline void checkShape(const kestrel::ParsedRows& parsed)
+{
+    for (const kestrel::TableRows& t : parsed.tables)
+        for (const QVariantList& row : t.rows)
+            if (row.size() != t.columns.size())
+                __builtin_trap();
+}
+} // namespace fuzzsupport
+#endif

@@ -1,0 +1,37 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+namespace kestrel {
+
+class ProjectDatabase;
+class IMessageSink;
+
+/// DXF, CASS and Corvid: the three point formats written from the coordinate table.
+enum class PointFormat { Dxf, Cass, Corvid };
+
+/// One point as stored: key, name, N, E, Z and code (trimmed).
+struct PointRecord {
+    QString id, name, n, e, z, code;
+};
+
+/// Whether the list of `kind` carries coordinates, so that the three exports run.
+bool pointExportAccepts(int kind);
+/// "JuniperCoor" for the Juniper coordinate list, else "CoorEdit".
+QString pointSourceTable(int kind);
+/// The points of the table in the order the query returns them.
+QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table);
+
+/// The file's text (lines end with "\n").
+QString pointFileText(PointFormat format, const QList<PointRecord>& points);
+
+/// Caption and filter (Qt form) of the save dialog, and the default extension.
+QString pointFormatCaption(PointFormat format);
+QString pointFormatFilter(PointFormat format);
+QString pointFormatSuffix(PointFormat format);
+
+/// The whole export: checks the kind ("列表数据不含坐标信息,未能输出!"), reads the
+/// source table, writes the file and shows "数据导出成功！". False when it stopped.
+bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink);
+
+} // namespace kestrel

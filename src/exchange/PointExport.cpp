@@ -83,7 +83,7 @@ QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
               z = rs->ColumnIndex(QStringLiteral("ZCOOR")), code = rs->ColumnIndex(QStringLiteral("CODE"));
     for (; !rs->Eof(); rs->MoveNext())
         points << PointRecord{rs->GetCollect(id), rs->GetCollect(sn), rs->GetCollect(n), rs->GetCollect(e),
-                              rs->GetCollect(z), rs->GetCollect(code).trimmed()};
+                              rs->GetCollect(z), rs->GetCollect(code)};
     return points;
 }
 
@@ -94,11 +94,11 @@ QString pointFileText(PointFormat format, const QList<PointRecord>& points)
     switch (format) {
     case PointFormat::Cass:
         for (const PointRecord& p : points)
-            out += p.name + c + p.code + c + p.e + c + p.n + c + p.z + QLatin1Char('\n');
+            out += p.name + c + p.code.trimmed() + c + p.e + c + p.n + c + p.z + QLatin1Char('\n');
         break;
     case PointFormat::Corvid:
         for (const PointRecord& p : points)
-            out += p.id + c + p.name + c + p.code + c + p.e + c + p.n + c + p.z + QLatin1Char('\n');
+            out += p.id + c + p.name + c + p.code.trimmed() + c + p.e + c + p.n + c + p.z + QLatin1Char('\n');
         break;
     case PointFormat::Dxf:
         out.reserve(64 + points.size() * 330);

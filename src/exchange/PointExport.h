@@ -10,7 +10,7 @@ class IMessageSink;
 /// DXF, CASS and Corvid: the three point formats written from the coordinate table.
 enum class PointFormat { Dxf, Cass, Corvid };
 
-/// One point as stored: key, name, N, E, Z and code (trimmed).
+/// One point as stored: key, name, N, E, Z and code, each as the table holds it.
 struct PointRecord {
     QString id, name, n, e, z, code;
 };

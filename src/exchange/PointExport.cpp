@@ -1,10 +1,13 @@
 // DXF, CASS and Corvid files of the project's coordinate points.
 #include "exchange/PointExport.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "base/Messages.h"
 #include "db/DataKind.h"
+#include "base/TextCodec.h"
 #include "db/ProjectDatabase.h"
 #include "exchange/TextExport.h"
 
@@ -16,11 +19,29 @@ namespace {
 /// number in the coordinate groups).
 QString coordinateGroup(const QString& text, double* value)
 {
+    const QString t = text.trimmed();
+    // Plain decimal texts are read without going through a locale; others by Qt.
+    char buf[64];
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    double v = 0.0;
+    if (t.size() > 0 && t.size() < qsizetype(sizeof buf)) {
+        qsizetype n = 0;
+        bool ascii = true;
+        for (QChar c : t) {
+            if (c.unicode() >= 0x80) { ascii = false; break; }
+            buf[n++] = char(c.unicode());
+        }
+        if (ascii) {
+            const char* first = buf[0] == '+' ? buf + 1 : buf;
+            const auto r = std::from_chars(first, buf + n, v);
+            ok = r.ec == std::errc() && r.ptr == buf + n;
+        }
+    }
+    if (!ok)
+        v = t.toDouble(&ok);
     if (ok && std::isfinite(v)) {
         *value = v;
-        return text.trimmed();
+        return t;
     }
     *value = 0.0;
     return QStringLiteral("0");
@@ -29,29 +50,83 @@ QString coordinateGroup(const QString& text, double* value)
 /// A DXF value is one line: line breaks inside a text would shift every later group.
 QString oneLine(QString text)
 {
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        return text;
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
 }
 
-QString fixed3(double v) { return QString::number(v, 'f', 3); }
+/// Appends "%.3f" of the value.
+void appendFixed3(QByteArray& out, double v)
+{
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof buf, "%.3f", v);
+    out.append(buf, n);
+}
 
-void appendDxfPoint(QString& out, const PointRecord& p)
+/// Writes the point file in the output encoding with CR LF line ends, field by field,
+/// so that 100 000 points take a single pass.
+class Writer {
+public:
+    QByteArray out;
+    int lost = 0;
+    void text(const QString& s)
+    {
+        const qsizetype old = out.size();
+        out.resize(old + s.size());
+        char* d = out.data() + old;
+        bool ascii = true;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = s.at(i).unicode();
+            if (u >= 0x80) { ascii = false; break; }
+            d[i] = char(u);
+        }
+        if (ascii)
+            return;
+        out.truncate(old);
+        int n = 0;
+        out += encodeOutput(s, &n);
+        lost += n;
+    }
+    void raw(const char* s) { out += s; }
+};
+
+void appendDxfPoint(Writer& w, const PointRecord& p)
 {
     double e = 0, n = 0, z = 0;
     const QString E = coordinateGroup(p.e, &e);
     const QString N = coordinateGroup(p.n, &n);
     const QString Z = coordinateGroup(p.z, &z);
-    out += QStringLiteral("CIRCLE\n8\nMAVO\n10\n") + E + QStringLiteral("\n20\n") + N + QStringLiteral("\n30\n") + Z
-         + QStringLiteral("\n40\n0.07\n0\n");
-    out += QStringLiteral("CIRCLE\n8\nMAVO\n10\n") + E + QStringLiteral("\n20\n") + N + QStringLiteral("\n30\n") + Z
-         + QStringLiteral("\n40\n1\n0\n");
-    out += QStringLiteral("TEXT\n8\nMAVO_NO\n10\n") + fixed3(e + 1) + QStringLiteral("\n20\n") + fixed3(n - 1)
-         + QStringLiteral("\n30\n") + Z + QStringLiteral("\n40\n1\n1\n ") + oneLine(p.name)
-         + QStringLiteral("\n50\n0\n0\n");
-    out += QStringLiteral("TEXT\n8\nMAVO_H\n10\n") + fixed3(e + 1) + QStringLiteral("\n20\n") + fixed3(n + 1)
-         + QStringLiteral("\n30\n") + Z + QStringLiteral("\n40\n1\n1\n ") + oneLine(p.z)
-         + QStringLiteral("\n50\n45\n0\n");
+    for (const char* radius : {"0.07", "1"}) {
+        w.raw("CIRCLE\r\n8\r\nMAVO\r\n10\r\n");
+        w.text(E);
+        w.raw("\r\n20\r\n");
+        w.text(N);
+        w.raw("\r\n30\r\n");
+        w.text(Z);
+        w.raw("\r\n40\r\n");
+        w.raw(radius);
+        w.raw("\r\n0\r\n");
+    }
+    w.raw("TEXT\r\n8\r\nMAVO_NO\r\n10\r\n");
+    appendFixed3(w.out, e + 1);
+    w.raw("\r\n20\r\n");
+    appendFixed3(w.out, n - 1);
+    w.raw("\r\n30\r\n");
+    w.text(Z);
+    w.raw("\r\n40\r\n1\r\n1\r\n ");
+    w.text(oneLine(p.name));
+    w.raw("\r\n50\r\n0\r\n0\r\n");
+    w.raw("TEXT\r\n8\r\nMAVO_H\r\n10\r\n");
+    appendFixed3(w.out, e + 1);
+    w.raw("\r\n20\r\n");
+    appendFixed3(w.out, n + 1);
+    w.raw("\r\n30\r\n");
+    w.text(Z);
+    w.raw("\r\n40\r\n1\r\n1\r\n ");
+    w.text(oneLine(p.z));
+    w.raw("\r\n50\r\n45\r\n0\r\n");
 }
 
 } // namespace
@@ -87,28 +162,37 @@ QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
     return points;
 }
 
-QString pointFileText(PointFormat format, const QList<PointRecord>& points)
+QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable)
 {
-    QString out;
-    const QLatin1Char c(',');
+    Writer w;
     switch (format) {
     case PointFormat::Cass:
-        for (const PointRecord& p : points)
-            out += p.name + c + p.code.trimmed() + c + p.e + c + p.n + c + p.z + QLatin1Char('\n');
+        w.out.reserve(points.size() * 48);
+        for (const PointRecord& p : points) {
+            w.text(p.name + QLatin1Char(',') + p.code.trimmed() + QLatin1Char(',') + p.e + QLatin1Char(',') + p.n
+                   + QLatin1Char(',') + p.z);
+            w.raw("\r\n");
+        }
         break;
     case PointFormat::Corvid:
-        for (const PointRecord& p : points)
-            out += p.id + c + p.name + c + p.code.trimmed() + c + p.e + c + p.n + c + p.z + QLatin1Char('\n');
+        w.out.reserve(points.size() * 56);
+        for (const PointRecord& p : points) {
+            w.text(p.id + QLatin1Char(',') + p.name + QLatin1Char(',') + p.code.trimmed() + QLatin1Char(',') + p.e
+                   + QLatin1Char(',') + p.n + QLatin1Char(',') + p.z);
+            w.raw("\r\n");
+        }
         break;
     case PointFormat::Dxf:
-        out.reserve(64 + points.size() * 330);
-        out += QStringLiteral("0\nSECTION\n2\nENTITIES\n0\n");
+        w.out.reserve(64 + points.size() * 360);
+        w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
         for (const PointRecord& p : points)
-            appendDxfPoint(out, p);
-        out += QStringLiteral("ENDSEC\n0\nEOF");
+            appendDxfPoint(w, p);
+        w.raw("ENDSEC\r\n0\r\nEOF");
         break;
     }
-    return out;
+    if (unencodable)
+        *unencodable = w.lost;
+    return w.out;
 }
 
 QString pointFormatCaption(PointFormat format)
@@ -138,7 +222,11 @@ bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QStri
         return false;
     }
     const QList<PointRecord> points = readPoints(db, pointSourceTable(kind));
-    if (!writeTextFile(path, pointFileText(format, points), sink))
+    int lost = 0;
+    const QByteArray bytes = pointFileBytes(format, points, &lost);
+    if (lost > 0)
+        sink.message(unencodableNote(lost), IMessageSink::Icon::Information);
+    if (!writeBytesFile(path, bytes, sink))
         return false;
     sink.message(QStringLiteral("数据导出成功！"));
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -22,8 +23,9 @@ QString pointSourceTable(int kind);
 /// The points of the table in the order the query returns them.
 QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table);
 
-/// The file's text (lines end with "\n").
-QString pointFileText(PointFormat format, const QList<PointRecord>& points);
+/// The file's bytes: CR LF line ends, the output encoding; *unencodable counts the
+/// characters written as "?".
+QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable = nullptr);
 
 /// Caption and filter (Qt form) of the save dialog, and the default extension.
 QString pointFormatCaption(PointFormat format);

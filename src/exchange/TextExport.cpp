@@ -239,12 +239,14 @@ QString measExportText(const ListData& list, const MeasExport& e)
     return out;
 }
 
+QString unencodableNote(int count) { return QStringLiteral("%1 个字符无法用GBK编码，已写为“?”。").arg(count); }
+
 QByteArray encodeForFile(const QString& text, IMessageSink& sink)
 {
     int lost = 0;
     QByteArray bytes = encodeOutput(text, &lost);
     if (lost > 0)
-        sink.message(QStringLiteral("%1 个字符无法用GBK编码，已写为“?”。").arg(lost), IMessageSink::Icon::Information);
+        sink.message(unencodableNote(lost), IMessageSink::Icon::Information);
     return bytes;
 }
 
@@ -259,7 +261,10 @@ bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& 
 
 bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink)
 {
-    return writeBytesFile(path, encodeForFile(withCrLf(text), sink), sink);
+    // Texts built here end their lines with LF alone; a CR inside a field is kept as it is.
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return writeBytesFile(path, encodeForFile(crlf, sink), sink);
 }
 
 } // namespace kestrel

@@ -61,6 +61,8 @@ QString measExportText(const ListData& list, const MeasExport& e);
 bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink);
 /// The same for bytes that already hold CR LF line ends and their encoding.
 bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& sink);
+/// The note shown when characters were written as "?".
+QString unencodableNote(int count);
 /// Text in the output encoding; counts and notes characters that became "?".
 QByteArray encodeForFile(const QString& text, IMessageSink& sink);
 

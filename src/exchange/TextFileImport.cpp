@@ -3,6 +3,7 @@
 
 #include "base/Messages.h"
 #include "base/TextCodec.h"
+#include "db/BulkInsert.h"
 #include "db/ProjectDatabase.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,21 +81,50 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
         {6, 1, 3, 4, 5, 2}, {6, 1, 4, 3, 5, 2}, {6, 1, 2, 3, 4, 5}, {6, 1, 3, 2, 4, 5},
     };
     const Pos& p = layouts[(o.format >= 0 && o.format < 8) ? o.format : 0];
-    auto coord = [](const QString& s) {
-        const QString t = s.trimmed();
-        return t.isEmpty() ? QStringLiteral("0") : t;
+    const QString zero = QStringLiteral("0");
+    auto coord = [&zero](QStringView s) {
+        const QStringView t = s.trimmed();
+        return t.isEmpty() ? zero : t.toString();
     };
     ImportOutcome out;
     out.list.kind = KIND_COORD;
     out.list.columns = listColumns(KIND_COORD);
     const QString attr = QStringLiteral("Import_Data");
+    const QString text = decodeFileText(bytes);
+    const QStringView all(text);
+    out.list.rows.reserve(all.count(QLatin1Char('\n')) + 1);
+    QStringView fields[6];
     int number = 0;
-    for (const QString& line : fileLines(decodeFileText(bytes))) {
+    // Walks the text as views and copies only the texts that the row keeps.
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
-        const QStringList f = splitFields(line, sep, p.count);
-        out.list.rows << QStringList{QString::number(++number), attr, f.at(p.name).trimmed(), coord(f.at(p.n)),
-                                     coord(f.at(p.e)), coord(f.at(p.z)), f.at(p.code).trimmed()};
+        qsizetype pos = 0;
+        bool rest = false;
+        for (int i = 0; i < p.count; ++i) {
+            if (rest) {
+                fields[i] = QStringView();
+                continue;
+            }
+            const qsizetype next = line.indexOf(sep, pos);
+            if (next < 0) {
+                fields[i] = line.mid(pos);
+                rest = true;
+            } else {
+                fields[i] = line.mid(pos, next - pos);
+                pos = next + 1;
+            }
+        }
+        out.list.rows << QStringList{QString::number(++number), attr, fields[p.name].trimmed().toString(),
+                                     coord(fields[p.n]), coord(fields[p.e]), coord(fields[p.z]),
+                                     fields[p.code].trimmed().toString()};
     }
     // CoorEdit: ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE.
     out.ok = replaceTable(db, QStringLiteral("CoorEdit"),
@@ -332,49 +362,11 @@ QChar separatorChar(int index)
 bool insertRows(ProjectDatabase& db, const QString& table, const QStringList& columns, const QList<QStringList>& rows,
                 const QList<int>& positions)
 {
-    // Many rows per statement: SQLite takes up to 32766 bound values, so a block of 256
-    // rows stays far below that and spares most of the per-statement cost.
-    const int block = 256;
-    QStringList quoted;
-    for (const QString& c : columns)
-        quoted << QLatin1Char('"') + c + QLatin1Char('"');
-    QString one = QStringLiteral("(");
-    for (int i = 0; i < columns.size(); ++i)
-        one += i ? QStringLiteral(",?") : QStringLiteral("?");
-    one += QLatin1Char(')');
-    const QString head = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES ").arg(table, quoted.join(QLatin1Char(',')));
-    QSqlQuery q(db.handle());
-    const QString empty = QString(QLatin1Char(' ')).left(0);
-    int prepared = -1;
-    for (qsizetype start = 0; start < rows.size(); start += block) {
-        const int n = int(std::min<qsizetype>(block, rows.size() - start));
-        if (n != prepared) {
-            QStringList groups;
-            for (int i = 0; i < n; ++i)
-                groups << one;
-            if (!q.prepare(head + groups.join(QLatin1Char(',')))) {
-                db.sink().message(q.lastError().text(), IMessageSink::Icon::Error);
-                return false;
-            }
-            prepared = n;
-        }
-        int k = 0;
-        for (int r = 0; r < n; ++r) {
-            const QStringList& row = rows.at(start + r);
-            for (int p : positions) {
-                // Columns are NOT NULL: an empty text is bound as "", never as NULL.
-                QString v = p < row.size() ? row.at(p).trimmed() : QString();
-                if (v.isNull())
-                    v = empty;
-                q.bindValue(k++, v);
-            }
-        }
-        if (!q.exec()) {
-            db.sink().message(q.lastError().text(), IMessageSink::Icon::Error);
-            return false;
-        }
-    }
-    return true;
+    return bulkInsert(db, table, columns, rows.size(), [&](qsizetype r, int c) {
+        const QStringList& row = rows.at(r);
+        const int p = positions.at(c);
+        return p < row.size() ? QStringView(row.at(p)).trimmed() : QStringView();
+    });
 }
 
 ListData parseTraverseFile(const QString& text, QString* remark)

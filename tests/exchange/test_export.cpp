@@ -353,7 +353,7 @@ for e in doc.modelspace():
         QCOMPARE(r.list.rows.first().at(8), QStringLiteral("0.2mm（0.001ft）"));
     }
 
-    void encodingAndLongNames()
+    void encodingNamesAndHeaderDate()
     {
         // A character GBK lacks becomes "?" with a note; UTF-8 output keeps it.
         QVERIFY(writeTextFile(out("e.txt"), QStringLiteral("a\U0001F600b\n"), m_sink));
@@ -369,6 +369,15 @@ for e in doc.modelspace():
         o.name = "n";
         const SdCardFiles f = buildSdCardFiles({PointRecord{"1", "ABCDEFGHIJKLMNOPQRS", "1", "2", "3", ""}}, o);
         QVERIFY(f.index.contains("\r\nC ABCDEFGHIJKLMNOPQRS\r\n"));
+
+        // 25 points on 5 March 2008 at 09:07:03: ",25,25, 8,03,05,09,07,03", no final comma.
+        QList<PointRecord> many;
+        for (int i = 0; i < 25; ++i)
+            many << PointRecord{QString::number(i), "P", "1", "2", "3", ""};
+        o.name = " job ";
+        o.now = QDateTime(QDate(2008, 3, 5), QTime(9, 7, 3));
+        const QByteArray header = buildSdCardFiles(many, o).data.split('\n').first();
+        QCOMPARE(header, QByteArray(" job,------,------,------,25,25, 8,03,05,09,07,03").leftJustified(126, ' ') + '\r');
     }
 };
 

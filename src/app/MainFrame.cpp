@@ -91,7 +91,13 @@ CMainFrame::CMainFrame(CKestrelApp& app, QWidget* parent)
 
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("MainFrame/geometry")).toByteArray());
-    restoreState(settings.value(QStringLiteral("MainFrame/state")).toByteArray());
+    if (!restoreState(settings.value(QStringLiteral("MainFrame/state")).toByteArray()))
+        resizeDocks({m_leftBar, m_rightBar}, {250, 240}, Qt::Horizontal);
+    // The restored layout may have hidden bars: the check marks follow.
+    const std::pair<int, QWidget*> toggles[] = {{cmd::ToggleToolBar, m_toolBar}, {cmd::ToggleLeftBar, m_leftBar},
+                                                {cmd::ToggleRightBar, m_rightBar}, {cmd::ToggleStatusBar, statusBar()}};
+    for (const auto& [id, bar] : toggles)
+        m_commands.action(id)->setChecked(!bar->isHidden());
     g_frame = this;
 }
 
@@ -181,7 +187,8 @@ void CMainFrame::createNavigation()
     m_leftBar->setObjectName(QStringLiteral("leftBar"));
     m_navigation = new QTabWidget(m_leftBar);
     m_navigation->setObjectName(QStringLiteral("navigation"));
-    m_navigation->setTabPosition(QTabWidget::South);
+    m_navigation->setTabPosition(QTabWidget::North);
+    m_navigation->setDocumentMode(true);
     for (const NavPage& page : navigationPages()) {
         auto* w = new QWidget(m_navigation);
         auto* layout = new QVBoxLayout(w);
@@ -208,6 +215,7 @@ void CMainFrame::createNavigation()
     }
     m_leftBar->setWidget(m_navigation);
     m_leftBar->setMinimumWidth(150);
+    m_navigation->setMinimumWidth(150);
     addDockWidget(Qt::LeftDockWidgetArea, m_leftBar);
 }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include "app/KestrelApp.h"
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
     int rc;
     {
         CMainFrame frame(app);
+        // Without a window manager (a bare X server) "maximised" means nothing: take the screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            frame.setGeometry(screen->availableGeometry());
         frame.showMaximized();
         SplashScreen splashScreen;
         if (splash)

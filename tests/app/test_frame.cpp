@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 
 #include "app/KestrelApp.h"
 #include "app/MainFrame.h"
+#include "app/Splash.h"
 #include "base/TextCodec.h"
 #include "support/TestSupport.h"
 #include "uikit/FileChooser.h"
@@ -45,8 +47,14 @@ class TestFrame : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kestrel"));
+    }
     void init()
     {
+        QSettings().clear();
         m_app = std::make_unique<CKestrelApp>(m_dir.filePath(QStringLiteral("Adjustment.db")));
         setTheApp(m_app.get());
         m_app->setSink(&m_sink);
@@ -277,6 +285,44 @@ private slots:
         QVERIFY(db.GetRecordSet(QStringLiteral("select * from CoorEdit")).Eof());
         QVERIFY(!db.GetRecordSet(QStringLiteral("select * from AlderMeas")).Eof());
         db.ExecuteSql(QStringLiteral("delete from AlderMeas"));
+    }
+
+    void barPositionsPersist()
+    {
+        m_frame->show();
+        m_frame->commands().trigger(32773); // hide the tool bar
+        m_frame->close();                   // saves the layout
+        CMainFrame again(*m_app);
+        again.show();
+        QVERIFY(again.toolBar()->isHidden());
+        QVERIFY(!again.commands().action(32773)->isChecked());
+        again.commands().trigger(32773);
+        again.close();
+        CMainFrame third(*m_app);
+        QVERIFY(!third.toolBar()->isHidden());
+    }
+
+    void splashClosesAtTheFirstKeyOrAfterItsTime()
+    {
+        SplashScreen splash;
+        splash.showFor(60000);
+        QVERIFY(splash.isVisible());
+        QTest::keyClick(m_frame.get(), Qt::Key_A);
+        QVERIFY(!splash.isVisible());
+        SplashScreen timed;
+        timed.showFor(50);
+        QVERIFY(timed.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!timed.isVisible(), 5000);
+    }
+
+    void aboutBoxClosesOnClick()
+    {
+        CAboutDlg about(m_frame.get());
+        about.show();
+        QVERIFY(about.isVisible());
+        QTest::mouseClick(&about, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!about.isVisible());
+        QCOMPARE(about.result(), int(QDialog::Accepted));
     }
 
     void secondInstanceIsRefused()

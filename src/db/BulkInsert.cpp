@@ -3,7 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <dlfcn.h>
+#include <sqlite3.h>
 
 #include "base/Messages.h"
 #include "db/ProjectDatabase.h"
@@ -11,45 +11,6 @@
 namespace kestrel {
 
 namespace {
-
-// The few functions of SQLite's C interface used here. They are taken from the
-// SQLite library that the QtSql driver has loaded, so the program needs no SQLite
-// headers or link of its own and always talks to the very library of the connection.
-struct sqlite3;
-struct sqlite3_stmt;
-using PrepareFn = int (*)(sqlite3*, const char*, int, sqlite3_stmt**, const char**);
-using BindTextFn = int (*)(sqlite3_stmt*, int, const char*, int, void (*)(void*));
-using StmtFn = int (*)(sqlite3_stmt*);
-using ErrmsgFn = const char* (*)(sqlite3*);
-constexpr int kSqliteOk = 0;
-constexpr int kSqliteDone = 101;
-
-struct SqliteApi {
-    PrepareFn prepare = nullptr;
-    BindTextFn bindText = nullptr;
-    StmtFn step = nullptr, reset = nullptr, finalize = nullptr;
-    ErrmsgFn errmsg = nullptr;
-    bool ok = false;
-    SqliteApi()
-    {
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            return;
-        prepare = reinterpret_cast<PrepareFn>(dlsym(lib, "sqlite3_prepare_v2"));
-        bindText = reinterpret_cast<BindTextFn>(dlsym(lib, "sqlite3_bind_text"));
-        step = reinterpret_cast<StmtFn>(dlsym(lib, "sqlite3_step"));
-        reset = reinterpret_cast<StmtFn>(dlsym(lib, "sqlite3_reset"));
-        finalize = reinterpret_cast<StmtFn>(dlsym(lib, "sqlite3_finalize"));
-        errmsg = reinterpret_cast<ErrmsgFn>(dlsym(lib, "sqlite3_errmsg"));
-        ok = prepare && bindText && step && reset && finalize && errmsg;
-    }
-};
-
-const SqliteApi& sqliteApi()
-{
-    static const SqliteApi api;
-    return api;
-}
 
 QString insertHead(const QString& table, const QStringList& columns)
 {
@@ -70,15 +31,12 @@ QString marks(int count)
 bool nativeInsert(ProjectDatabase& db, sqlite3* handle, const QString& table, const QStringList& columns,
                   qsizetype rowCount, const std::function<QStringView(qsizetype, int)>& cell)
 {
-    const SqliteApi& api = sqliteApi();
     const QByteArray sql = (insertHead(table, columns) + marks(int(columns.size()))).toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (api.prepare(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != kSqliteOk) {
-        db.sink().message(QString::fromUtf8(api.errmsg(handle)), IMessageSink::Icon::Error);
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        db.sink().message(QString::fromUtf8(sqlite3_errmsg(handle)), IMessageSink::Icon::Error);
         return false;
     }
-    // SQLITE_TRANSIENT: SQLite copies the bytes before the bind returns.
-    const auto transient = reinterpret_cast<void (*)(void*)>(-1);
     QByteArray utf8;
     bool ok = true;
     for (qsizetype r = 0; r < rowCount && ok; ++r) {
@@ -95,14 +53,14 @@ bool nativeInsert(ProjectDatabase& db, sqlite3* handle, const QString& table, co
             }
             if (!ascii)
                 utf8 = v.toUtf8();
-            api.bindText(stmt, c + 1, utf8.constData(), int(utf8.size()), transient);
+            sqlite3_bind_text(stmt, c + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         }
-        ok = api.step(stmt) == kSqliteDone;
-        api.reset(stmt);
+        ok = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
     }
     if (!ok)
-        db.sink().message(QString::fromUtf8(api.errmsg(handle)), IMessageSink::Icon::Error);
-    api.finalize(stmt);
+        db.sink().message(QString::fromUtf8(sqlite3_errmsg(handle)), IMessageSink::Icon::Error);
+    sqlite3_finalize(stmt);
     return ok;
 }
 
@@ -150,7 +108,7 @@ bool bulkInsert(ProjectDatabase& db, const QString& table, const QStringList& co
     if (rowCount <= 0)
         return true;
     QSqlDriver* driver = db.handle().driver();
-    if (driver && sqliteApi().ok) {
+    if (driver) {
         const QVariant h = driver->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
             if (auto* handle = *static_cast<sqlite3* const*>(h.data()))

@@ -150,15 +150,11 @@ QString pointSourceTable(int kind)
 QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
 {
     QList<PointRecord> points;
-    auto rs = db.OpenRecordSet(QStringLiteral("select * from ") + table);
-    if (!rs || !rs->IsOpen())
-        return points;
-    const int id = rs->ColumnIndex(QStringLiteral("ID")), sn = rs->ColumnIndex(QStringLiteral("SN")),
-              n = rs->ColumnIndex(QStringLiteral("NCOOR")), e = rs->ColumnIndex(QStringLiteral("ECOOR")),
-              z = rs->ColumnIndex(QStringLiteral("ZCOOR")), code = rs->ColumnIndex(QStringLiteral("CODE"));
-    for (; !rs->Eof(); rs->MoveNext())
-        points << PointRecord{rs->GetCollect(id), rs->GetCollect(sn), rs->GetCollect(n), rs->GetCollect(e),
-                              rs->GetCollect(z), rs->GetCollect(code)};
+    const QList<QStringList> rows = db.SelectTexts(QStringLiteral("select * from ") + table,
+                                                   {"ID", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"}, {}, false);
+    points.reserve(rows.size());
+    for (const QStringList& r : rows)
+        points << PointRecord{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5)};
     return points;
 }
 

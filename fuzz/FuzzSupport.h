@@ -15,13 +15,15 @@ inline QByteArray bytes(const uint8_t* data, size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-/// One database for the whole run: created once, reused by every input.
+/// One database for the whole run: created once, reused by every input. It is never
+/// destroyed: at exit QtSql's own statics may already be gone, and closing the
+/// connection then would crash after the run.
 inline kestrel::ProjectDatabase& database(kestrel::IMessageSink& sink)
 {
     static QTemporaryDir dir;
-    static std::unique_ptr<kestrel::ProjectDatabase> db;
+    static kestrel::ProjectDatabase* db = nullptr;
     if (!db) {
-        db = std::make_unique<kestrel::ProjectDatabase>(dir.filePath(QStringLiteral("fuzz.db")), &sink);
+        db = new kestrel::ProjectDatabase(dir.filePath(QStringLiteral("fuzz.db")), &sink);
         db->Connect();
     }
     return *db;

@@ -5,9 +5,6 @@
 #include "base/TextCodec.h"
 #include "db/BulkInsert.h"
 #include "db/ProjectDatabase.h"
-#include <QSqlError>
-#include <QSqlQuery>
-#include <algorithm>
 
 namespace kestrel {
 

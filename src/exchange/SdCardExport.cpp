@@ -64,7 +64,21 @@ QString sdCardJobName(const SdCardOptions& o)
 {
     if (o.edition == 0)
         return sdCardJobLabels().value(o.job, QStringLiteral("JOB1"));
-    return o.name.trimmed().left(8);
+    // Eight bytes as the card's file names count them: a double-byte character that
+    // would not fit whole is left out rather than split.
+    const QString typed = o.name.trimmed();
+    QString name;
+    int bytes = 0;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const qsizetype len = typed.at(i).isHighSurrogate() && i + 1 < typed.size() ? 2 : 1;
+        const int b = gbkLength(typed.mid(i, len));
+        if (bytes + b > 8)
+            break;
+        bytes += b;
+        name += typed.mid(i, len);
+        i += len - 1;
+    }
+    return name;
 }
 
 SdCardFiles buildSdCardFiles(const QList<PointRecord>& points, const SdCardOptions& o)

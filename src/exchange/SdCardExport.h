@@ -40,7 +40,8 @@ struct SdCardFiles {
     bool capped = false; ///< more points than a job holds: only the first 3000 written
 };
 
-/// The job name: the chosen JOB text for edition 0, else the trimmed name cut to 8 characters.
+/// The job name: the chosen JOB text for edition 0, else the trimmed name cut to 8 GBK
+/// bytes (a double-byte character is never split).
 QString sdCardJobName(const SdCardOptions& o);
 /// Builds both files of the job from the points (no disk access).
 SdCardFiles buildSdCardFiles(const QList<PointRecord>& points, const SdCardOptions& o);

@@ -370,6 +370,14 @@ for e in doc.modelspace():
         const SdCardFiles f = buildSdCardFiles({PointRecord{"1", "ABCDEFGHIJKLMNOPQRS", "1", "2", "3", ""}}, o);
         QVERIFY(f.index.contains("\r\nC ABCDEFGHIJKLMNOPQRS\r\n"));
 
+        // Job names: eight bytes, a Chinese character counting two and never split.
+        struct Name { const char* typed; const char* job; };
+        for (const Name& n : {Name{"  survey_points  ", "survey_p"}, Name{"测量数据文件", "测量数据"}, Name{"AB测量数据", "AB测量数"},
+                              Name{"ABC测量数据", "ABC测量"}}) {
+            o.name = QString::fromUtf8(n.typed);
+            QCOMPARE(sdCardJobName(o), QString::fromUtf8(n.job));
+        }
+
         // 25 points on 5 March 2008 at 09:07:03: ",25,25, 8,03,05,09,07,03", no final comma.
         QList<PointRecord> many;
         for (int i = 0; i < 25; ++i)

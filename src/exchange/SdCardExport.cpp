@@ -164,8 +164,10 @@ SdCardFiles buildSdCardFiles(const QList<PointRecord>& points, const SdCardOptio
         break;
     }
     }
-    f.data = encodeOutput(withCrLf(data));
-    f.index = encodeOutput(withCrLf(index));
+    int lostData = 0, lostIndex = 0;
+    f.data = encodeOutput(withCrLf(data), &lostData);
+    f.index = encodeOutput(withCrLf(index), &lostIndex);
+    f.unencodable = lostData + lostIndex;
     return f;
 }
 
@@ -186,6 +188,8 @@ bool exportSdCard(ProjectDatabase& db, const SdCardOptions& o, IMessageSink& sin
         }
     }
     const SdCardFiles files = buildSdCardFiles(readPoints(db, QStringLiteral("CoorEdit")), o);
+    if (files.unencodable > 0)
+        sink.message(unencodableNote(files.unencodable), IMessageSink::Icon::Information);
     if (!writeBytesFile(files.dataPath, files.data, sink))
         return false;
     const QString full = o.edition == 2 ? QStringLiteral("内存空间已满，最多存储3000条记录!")

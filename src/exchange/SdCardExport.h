@@ -38,6 +38,7 @@ struct SdCardFiles {
     QString dataPath, indexPath;
     QByteArray data, index;
     bool capped = false; ///< more points than a job holds: only the first 3000 written
+    int unencodable = 0; ///< characters written as "?"
 };
 
 /// The job name: the chosen JOB text for edition 0, else the trimmed name cut to 8 GBK

@@ -60,9 +60,10 @@ QString oneLine(QString text)
 /// Appends "%.3f" of the value.
 void appendFixed3(QByteArray& out, double v)
 {
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.3f", v);
-    out.append(buf, n);
+    // Correctly rounded like printf's "%.3f", without its format parsing.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+    out.append(buf, r.ptr - buf);
 }
 
 /// Writes the point file in the output encoding with CR LF line ends, field by field,

@@ -1,8 +1,6 @@
 #include "db/BulkInsert.h"
 
 #include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <sqlite3.h>
 
 #include "base/Messages.h"
@@ -64,42 +62,6 @@ bool nativeInsert(ProjectDatabase& db, sqlite3* handle, const QString& table, co
     return ok;
 }
 
-bool qtInsert(ProjectDatabase& db, const QString& table, const QStringList& columns, qsizetype rowCount,
-              const std::function<QStringView(qsizetype, int)>& cell)
-{
-    const int block = 256;
-    const QString head = insertHead(table, columns);
-    const QString one = marks(int(columns.size()));
-    QSqlQuery q(db.handle());
-    int prepared = -1;
-    for (qsizetype start = 0; start < rowCount; start += block) {
-        const int n = int(std::min<qsizetype>(block, rowCount - start));
-        if (n != prepared) {
-            QStringList groups;
-            for (int i = 0; i < n; ++i)
-                groups << one;
-            if (!q.prepare(head + groups.join(QLatin1Char(',')))) {
-                db.sink().message(q.lastError().text(), IMessageSink::Icon::Error);
-                return false;
-            }
-            prepared = n;
-        }
-        int k = 0;
-        for (int r = 0; r < n; ++r)
-            for (int c = 0; c < columns.size(); ++c) {
-                QString v = cell(start + r, c).toString();
-                if (v.isNull())
-                    v = QString(QLatin1Char(' ')).left(0); // "" rather than NULL
-                q.bindValue(k++, v);
-            }
-        if (!q.exec()) {
-            db.sink().message(q.lastError().text(), IMessageSink::Icon::Error);
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool bulkInsert(ProjectDatabase& db, const QString& table, const QStringList& columns, qsizetype rowCount,
@@ -108,14 +70,13 @@ bool bulkInsert(ProjectDatabase& db, const QString& table, const QStringList& co
     if (rowCount <= 0)
         return true;
     QSqlDriver* driver = db.handle().driver();
-    if (driver) {
-        const QVariant h = driver->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-            if (auto* handle = *static_cast<sqlite3* const*>(h.data()))
-                return nativeInsert(db, handle, table, columns, rowCount, cell);
-        }
+    const QVariant h = driver ? driver->handle() : QVariant();
+    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+    if (!handle) {
+        db.sink().message(QStringLiteral("no database handle"), IMessageSink::Icon::Error);
+        return false;
     }
-    return qtInsert(db, table, columns, rowCount, cell);
+    return nativeInsert(db, handle, table, columns, rowCount, cell);
 }
 
 } // namespace kestrel

@@ -273,7 +273,8 @@ bool ProjectDatabase::ExecuteSql(const QString& sql, const QVariantList& params)
     return prepareAndExec(q, sql, params);
 }
 
-QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params)
+QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params,
+                                                bool trim)
 {
     QList<QStringList> rows;
     if (!ensureConnected())
@@ -318,8 +319,8 @@ QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStrin
             const int len = sqlite3_column_bytes(stmt, i);
             // Trim blanks on the bytes: cheaper than building a string and trimming it.
             int a = 0, b = len;
-            while (a < b && (text[a] == ' ' || (text[a] >= '\t' && text[a] <= '\r'))) ++a;
-            while (b > a && (text[b - 1] == ' ' || (text[b - 1] >= '\t' && text[b - 1] <= '\r'))) --b;
+            while (trim && a < b && (text[a] == ' ' || (text[a] >= '\t' && text[a] <= '\r'))) ++a;
+            while (trim && b > a && (text[b - 1] == ' ' || (text[b - 1] >= '\t' && text[b - 1] <= '\r'))) --b;
             row << (text ? QString::fromUtf8(text + a, b - a) : QString());
         }
         rows << std::move(row);

@@ -81,7 +81,9 @@ public:
     /// Reads the named columns of every row of a query as trimmed texts, straight from
     /// SQLite (the list fill of large tables). A column the query lacks reads as "".
     /// On error shows the database's text and returns what was read before it.
-    QList<QStringList> SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params = {});
+    /// `trim` false: the texts exactly as stored.
+    QList<QStringList> SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params = {},
+                                   bool trim = true);
 
     /// Inserts one row; the prepared statement is kept for the next row of the same shape.
     bool InsertRow(const QString& table, const QStringList& columns, const QVariantList& values);

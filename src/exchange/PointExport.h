@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kestrel {
+
+class ProjectDatabase;
+class IMessageSink;
+
+/// DXF, CASS and Corvid: the three point formats written from the coordinate table.
+enum class PointFormat { Dxf, Cass, Corvid };
+
+/// One point as stored: key, name, N, E, Z and code, each as the table holds it.
+struct PointRecord {
+    QString id, name, n, e, z, code;
+};
+
+/// Whether the list of `kind` carries coordinates, so that the three exports run.
+bool pointExportAccepts(int kind);
+/// "JuniperCoor" for the Juniper coordinate list, else "CoorEdit".
+QString pointSourceTable(int kind);
+/// The points of the table in the order the query returns them.
+QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table);
+
+/// The file's bytes: CR LF line ends, the output encoding; *unencodable counts the
+/// characters written as "?".
+QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable = nullptr);
+
+/// Caption and filter (Qt form) of the save dialog, and the default extension.
+QString pointFormatCaption(PointFormat format);
+QString pointFormatFilter(PointFormat format);
+QString pointFormatSuffix(PointFormat format);
+
+/// The whole export: checks the kind ("列表数据不含坐标信息,未能输出!"), reads the
+/// source table, writes the file and shows "数据导出成功！". False when it stopped.
+bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink);
+
+} // namespace kestrel

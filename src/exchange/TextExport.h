@@ -1,0 +1,69 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "db/DataKind.h"
+
+namespace kestrel {
+
+class ProjectDatabase;
+class IMessageSink;
+
+/// The separator list of the import and export dialogs: "(1) ','", "(2) '空格'", "(3) 'Tab'".
+QStringList separatorLabels();
+/// The text of a separator index: ",", one blank or a tab.
+QString separatorText(int index);
+
+/// One entry of the export layout table: its label and the list positions it writes.
+struct ExportLayout {
+    QString label;
+    QList<int> positions; ///< empty: positions 2 to the last column
+};
+/// The layouts the general export offers for a data kind: the eight coordinate
+/// layouts for the coordinate list, "(0) 当前列表数据" for every other list.
+QList<ExportLayout> exportLayouts(int kind);
+/// The eight coordinate layouts of the import dialog (same labels as the export).
+QStringList coordinateLayoutLabels();
+
+/// The list the general export writes for `kind` when `shown` is what the list shows:
+/// the coordinate and Juniper coordinate lists export `CoorEdit`, the horizontal curve
+/// list is refilled from its table, every other list is written as shown.
+ListData generalExportList(ProjectDatabase& db, int kind, const ListData& shown);
+/// The separator the general export uses: "," for a file whose extension is exactly
+/// "csv", else the chosen one.
+QString separatorForPath(const QString& path, int separator);
+/// Text of the general export (lines end with "\n").
+QString generalExportText(const ListData& list, int layout, const QString& separator);
+
+/// Whether the fixed-layout export writes lines for the kind (others give an empty file).
+bool fixedLayoutWrites(int kind);
+/// Text of the fixed-layout export (lines end with "\n").
+QString fixedExportText(const ListData& list);
+
+/// The six measurement exports, by command id.
+struct MeasExport {
+    int commandId;
+    int kind;           ///< the list they read
+    const char* what;   ///< "angle", "hd" or "sd" (kestrel-cli)
+    const char* caption;
+    QList<int> positions; ///< -1: the computed horizontal distance
+};
+const QList<MeasExport>& measExports();
+const MeasExport* findMeasExport(int kind, const QString& what);
+const MeasExport* findMeasExport(int commandId);
+/// Text of a measurement export (lines end with "\n").
+QString measExportText(const ListData& list, const MeasExport& e);
+
+/// Writes a text file: line ends as CR LF, in the output encoding (a character the
+/// encoding cannot hold becomes "?" with a note), atomically. On failure shows
+/// "Open file failed!" and returns false; nothing is left at the path then.
+bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink);
+/// The same for bytes that already hold CR LF line ends and their encoding.
+bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& sink);
+/// The note shown when characters were written as "?".
+QString unencodableNote(int count);
+/// Text in the output encoding; counts and notes characters that became "?".
+QByteArray encodeForFile(const QString& text, IMessageSink& sink);
+
+} // namespace kestrel

@@ -72,6 +72,47 @@ private slots:
         QCOMPARE(QString::fromUtf8(sqlite3(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("OLD"));
     }
 
+    void killedDuringALargeImport()
+    {
+        // 100 000 points in the first layout.
+        const QString file = m_dir.filePath(QStringLiteral("big.txt"));
+        QByteArray text;
+        for (int i = 1; i <= 100000; ++i)
+            text += QStringLiteral("N%1,%2,%3,%4,C\r\n").arg(i).arg(3512345.678 + i, 0, 'f', 3).arg(500000.0 + i, 0, 'f', 3).arg(12.5, 0, 'f', 3).toLatin1();
+        QVERIFY(writeFile(file, text));
+        const QString db = m_dir.filePath(QStringLiteral("killed.db"));
+        {
+            RecordingSink sink;
+            ProjectDatabase seed(db, &sink);
+            QVERIFY(seed.Connect());
+            for (int i = 1; i <= 3; ++i)
+                QVERIFY(seed.InsertRow("CoorEdit", {"ID", "ATTR", "SN"}, {i, "Import_Data", QStringLiteral("OLD%1").arg(i)}));
+        }
+        // Kill the import at different moments; each time the table holds the whole old
+        // or the whole new contents, never a part.
+        int sawOld = 0, sawNew = 0;
+        for (int delay : {30, 120, 250, 400, 700, 1200}) {
+            QProcess cli;
+            cli.start(QStringLiteral(KESTREL_BIN_DIR "/kestrel-cli"), {"--db", db, "import", "--type", "0", "--format", "0", file});
+            QVERIFY(cli.waitForStarted());
+            QTest::qWait(delay);
+            cli.kill(); // SIGKILL
+            cli.waitForFinished();
+            const QString count = QString::fromUtf8(sqlite3(db, QStringLiteral("select count(*), min(SN), max(ID) from CoorEdit"))).trimmed();
+            if (count == QStringLiteral("3|OLD1|3"))
+                ++sawOld;
+            else if (count == QStringLiteral("100000|N1|100000"))
+                ++sawNew;
+            else
+                QFAIL(qPrintable(QStringLiteral("partial table after a kill at %1 ms: %2").arg(delay).arg(count)));
+            // Put the old contents back for the next round.
+            sqlite3(db, QStringLiteral("delete from CoorEdit; insert into CoorEdit(ID,ATTR,SN) values (1,'Import_Data','OLD1'),"
+                                       "(2,'Import_Data','OLD2'),(3,'Import_Data','OLD3');"));
+        }
+        qInfo("old contents after %d kills, new contents after %d", sawOld, sawNew);
+        QVERIFY(sawOld + sawNew == 6);
+    }
+
     void writeToAFullDevice()
     {
         const QString error = writeFileAtomically(QStringLiteral("/dev/full"), QByteArray(100000, 'x'));

@@ -113,6 +113,35 @@ private slots:
         QVERIFY(sawOld + sawNew == 6);
     }
 
+    void readOnlyDatabase()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("readonly.db"));
+        {
+            RecordingSink sink;
+            ProjectDatabase seed(db, &sink);
+            QVERIFY(seed.Connect());
+            QVERIFY(seed.InsertRow("CoorEdit", {"ID", "ATTR", "SN"}, {1, "Import_Data", "KEEP"}));
+        }
+        // Make the file unwritable: immutable for root, plain permissions otherwise.
+        bool immutable = false;
+        if (::geteuid() == 0) {
+            immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", db}) == 0;
+            if (!immutable)
+                QSKIP("no way to make a file read-only for root here (chattr refused)");
+        } else {
+            QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner));
+        }
+        const QString file = m_dir.filePath(QStringLiteral("two.txt"));
+        QVERIFY(writeFile(file, "A,1,2,3,X\r\nB,4,5,6,Y\r\n"));
+        const CliResult r = runCli({"--db", db, "import", "--type", "0", "--format", "0", file});
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", db});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("readonly")) || QString::fromUtf8(r.err).contains(QStringLiteral("read-only")),
+                 r.err.constData());
+        QCOMPARE(QString::fromUtf8(sqlite3(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("KEEP"));
+    }
+
     void writeToAFullDevice()
     {
         const QString error = writeFileAtomically(QStringLiteral("/dev/full"), QByteArray(100000, 'x'));

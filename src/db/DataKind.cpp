@@ -174,26 +174,13 @@ int kindFromName(const QString& name)
 
 QList<QStringList> fillRows(ProjectDatabase& db, int kind)
 {
-    QList<QStringList> rows;
     const QString sql = listQuery(kind);
     if (sql.isEmpty())
-        return rows;
-    const QList<ListColumn> cols = listColumns(kind);
-    RecordSet& rs = db.GetRecordSet(sql);
-    if (!rs.IsOpen())
-        return rows;
-    QList<int> idx;
-    for (const ListColumn& c : cols)
-        idx << rs.ColumnIndex(c.field);
-    while (!rs.Eof()) {
-        QStringList row;
-        row.reserve(idx.size());
-        for (int i : idx)
-            row << rs.GetCollect(i).trimmed();
-        rows << std::move(row);
-        rs.MoveNext();
-    }
-    return rows;
+        return {};
+    QStringList fields;
+    for (const ListColumn& c : listColumns(kind))
+        fields << c.field;
+    return db.SelectTexts(sql, fields);
 }
 
 ListData loadList(ProjectDatabase& db, int kind)

@@ -8,7 +8,10 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QSqlDriver>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 namespace kestrel {
 
@@ -268,6 +271,65 @@ bool ProjectDatabase::ExecuteSql(const QString& sql, const QVariantList& params)
         return false;
     QSqlQuery q(m_db);
     return prepareAndExec(q, sql, params);
+}
+
+QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params)
+{
+    QList<QStringList> rows;
+    if (!ensureConnected())
+        return rows;
+    const QVariant h = m_db.driver()->handle();
+    sqlite3* handle = h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+    if (!handle) {
+        reportError(QStringLiteral("no database handle"));
+        return rows;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        reportError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        const QByteArray v = params.at(i).toString().toUtf8();
+        sqlite3_bind_text(stmt, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    // Map the wanted columns to the query's columns once.
+    QList<int> index;
+    const int n = sqlite3_column_count(stmt);
+    for (const QString& c : columns) {
+        int found = -1;
+        for (int i = 0; i < n && found < 0; ++i)
+            if (c.compare(QString::fromUtf8(sqlite3_column_name(stmt, i)), Qt::CaseInsensitive) == 0)
+                found = i;
+        index << found;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList row;
+        row.reserve(index.size());
+        for (int i : index) {
+            if (i < 0) {
+                row << QString();
+                continue;
+            }
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            const int len = sqlite3_column_bytes(stmt, i);
+            // Trim blanks on the bytes: cheaper than building a string and trimming it.
+            int a = 0, b = len;
+            while (a < b && (text[a] == ' ' || (text[a] >= '\t' && text[a] <= '\r'))) ++a;
+            while (b > a && (text[b - 1] == ' ' || (text[b - 1] >= '\t' && text[b - 1] <= '\r'))) --b;
+            row << (text ? QString::fromUtf8(text + a, b - a) : QString());
+        }
+        rows << std::move(row);
+    }
+    if (rc != SQLITE_DONE)
+        reportError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    else
+        m_lastError.clear();
+    sqlite3_finalize(stmt);
+    return rows;
 }
 
 bool ProjectDatabase::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values)

@@ -78,6 +78,11 @@ public:
     bool ExecuteSql(const QString& sql, const QVariantList& params = {});
     void Disconnect();
 
+    /// Reads the named columns of every row of a query as trimmed texts, straight from
+    /// SQLite (the list fill of large tables). A column the query lacks reads as "".
+    /// On error shows the database's text and returns what was read before it.
+    QList<QStringList> SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params = {});
+
     /// Inserts one row; the prepared statement is kept for the next row of the same shape.
     bool InsertRow(const QString& table, const QStringList& columns, const QVariantList& values);
 

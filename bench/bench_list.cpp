@@ -1,0 +1,84 @@
+// Filling the main list from a CoorEdit of 100 000 rows, and the CSV list export of it.
+// The process's peak resident memory is reported as a counter (MB).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "db/DataKind.h"
+#include "db/ProjectDatabase.h"
+
+using namespace kestrel;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<ProjectDatabase> db;
+    Fixture()
+    {
+        db = std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("bench.db")));
+        db->Connect();
+        Transaction t(*db);
+        const QStringList cols = {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"};
+        for (int i = 1; i <= kRows; ++i)
+            db->InsertRow(QStringLiteral("CoorEdit"), cols,
+                          {i, QStringLiteral("Import_Data"), QStringLiteral("P%1").arg(i),
+                           QString::asprintf("%.3f", 3512345.678 + i * 0.731), QString::asprintf("%.3f", 500123.456 + i * 1.37),
+                           QString::asprintf("%.3f", 12.5 + (i % 100) * 0.01), QStringLiteral("TREE")});
+        t.commit();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+double peakRssMb()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss / 1024.0;
+}
+
+void BM_FillCoorEdit100k(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        ListData l = loadList(*f.db, KIND_COORD);
+        if (l.rows.size() != kRows)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(l);
+    }
+    state.counters["rows"] = kRows;
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_FillCoorEdit100k)->Unit(benchmark::kMillisecond);
+
+void BM_ListToCsv100k(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const ListData l = loadList(*f.db, KIND_COORD);
+    for (auto _ : state) {
+        QString csv = listToCsv(l);
+        benchmark::DoNotOptimize(csv);
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_ListToCsv100k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

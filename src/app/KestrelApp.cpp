@@ -1,0 +1,44 @@
+#include "app/KestrelApp.h"
+
+namespace kestrel {
+
+namespace {
+CKestrelApp* g_app = nullptr;
+}
+
+CKestrelApp& theApp()
+{
+    Q_ASSERT(g_app);
+    return *g_app;
+}
+
+void setTheApp(CKestrelApp* app) { g_app = app; }
+
+CKestrelApp::CKestrelApp(const QString& dbPath)
+    : m_db(std::make_unique<ProjectDatabase>(dbPath, &m_boxes))
+{
+    setDefaultSink(m_sink);
+}
+
+CKestrelApp::~CKestrelApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+    setDefaultSink(nullptr);
+}
+
+void CKestrelApp::setSink(IMessageSink* sink)
+{
+    m_sink = sink ? sink : &m_boxes;
+    m_db->setSink(m_sink);
+    setDefaultSink(m_sink);
+}
+
+void CKestrelApp::shutDown()
+{
+    if (m_db->IsConnected())
+        m_db->EmptyWorkingTables();
+    m_db->Disconnect();
+}
+
+} // namespace kestrel

@@ -1,0 +1,89 @@
+#pragma once
+#include <QMainWindow>
+
+#include "app/CommandRegistry.h"
+#include "app/KestrelDoc.h"
+
+class QDockWidget;
+class QLabel;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class QToolBox;
+
+namespace kestrel {
+
+class CKestrelApp;
+class CKestrelView;
+
+/// The main window: menus, tool bar, status bar, the left navigation bar, the right
+/// bar with the line-connection panel, and the client tabs. Areas add their commands
+/// through CommandInstaller and their widgets through the set... members.
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Tabs of the client area, in order.
+    enum ClientTab { ListTab = 0, PlotTab = 1, AdjustFormTab = 2, AdjustReportTab = 3 };
+
+    explicit CMainFrame(CKestrelApp& app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CKestrelApp& app() { return m_app; }
+    CKestrelDoc& doc() { return m_doc; }
+    CommandRegistry& commands() { return m_commands; }
+    CKestrelView* listView() { return m_list; }
+    /// The remark pane under the list.
+    QPlainTextEdit* remarkView() { return m_remark; }
+    QTabWidget* clientTabs() { return m_tabs; }
+    QToolBar* toolBar() { return m_toolBar; }
+    QDockWidget* leftBar() { return m_leftBar; }
+    QDockWidget* rightBar() { return m_rightBar; }
+    QTabWidget* navigation() { return m_navigation; }
+
+    /// Puts a widget into a client tab (the plot, the adjustment form or report); the
+    /// frame takes ownership. The adjustment tabs appear when their widgets arrive.
+    void setClientWidget(ClientTab tab, QWidget* widget);
+    QWidget* clientWidget(ClientTab tab) const;
+    /// Shows a client tab.
+    void showClientTab(ClientTab tab);
+    /// Puts the line-connection panel into the right bar's "连线成图" page.
+    void setSegmentPanel(QWidget* panel);
+
+    /// Places a modeless dialog as the list view's dialogs are placed and shows it.
+    void showModeless(QWidget* dialog);
+
+    /// Starts a companion program or document that lies beside the program; a missing
+    /// file is ignored.
+    static void launchCompanion(const QString& fileName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createCommands();
+    void createMenus();
+    void createToolBar();
+    void createNavigation();
+    void createRightBar();
+    void createClientArea();
+    void createStatusBar();
+    void addToggle(int id, QWidget* bar);
+
+    CKestrelApp& m_app;
+    CKestrelDoc m_doc;
+    CommandRegistry m_commands;
+    CKestrelView* m_list = nullptr;
+    QPlainTextEdit* m_remark = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QDockWidget* m_leftBar = nullptr;
+    QDockWidget* m_rightBar = nullptr;
+    QTabWidget* m_navigation = nullptr;
+    QToolBox* m_rollUp = nullptr;
+    QWidget* m_clientWidgets[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+/// The main window of the running program (set at the end of its creation).
+CMainFrame* mainFrame();
+
+} // namespace kestrel

@@ -1,0 +1,69 @@
+#include "views/ListModel.h"
+
+namespace kestrel {
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_list.rows.size())
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const QStringList& row = m_list.rows.at(index.row());
+        return index.column() < row.size() ? row.at(index.column()) : QString();
+    }
+    if (role == Qt::TextAlignmentRole && index.column() < m_list.columns.size())
+        return int(m_list.columns.at(index.column()).align | Qt::AlignVCenter);
+    return QVariant();
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_list.columns.size())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_list.columns.at(section).header;
+    if (role == Qt::TextAlignmentRole)
+        return int(m_list.columns.at(section).align | Qt::AlignVCenter);
+    return QVariant();
+}
+
+void ListModel::setList(ListData list)
+{
+    beginResetModel();
+    m_list = std::move(list);
+    endResetModel();
+}
+
+void ListModel::setColumns(int kind)
+{
+    beginResetModel();
+    m_list.kind = kind;
+    m_list.columns = listColumns(kind);
+    m_list.rows.clear();
+    endResetModel();
+}
+
+void ListModel::clearRows()
+{
+    if (m_list.rows.isEmpty())
+        return;
+    beginResetModel();
+    m_list.rows.clear();
+    endResetModel();
+}
+
+void ListModel::appendRows(QList<QStringList> rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (m_list.rows.isEmpty()) {
+        beginResetModel();
+        m_list.rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    beginInsertRows(QModelIndex(), int(m_list.rows.size()), int(m_list.rows.size() + rows.size() - 1));
+    m_list.rows.append(std::move(rows));
+    endInsertRows();
+}
+
+} // namespace kestrel

@@ -141,12 +141,12 @@ WrenOutcome WrenUpload(ILevelPort& port, const QList<QByteArray>& lines, std::at
     }
     const char eot = EOT;
     port.SendData(&eot, 1);
-    // The EOT must reach the level: wait for it to leave before clearing anything.
+    // The EOT must reach the level, after a timeout or a stop as well: wait for it to
+    // leave, then clear only the input. Nothing else is waiting to be sent (each line
+    // was written whole), so clearing the output could only lose the EOT.
     port.DrainAndPurgeInput();
     if (r.status == WrenOutcome::Done)
         sink.message(QStringLiteral("结束数据上传!"));
-    else
-        port.Purge();
     return r;
 }
 

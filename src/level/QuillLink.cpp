@@ -51,9 +51,11 @@ QByteArray QuillFileRows(const QByteArray& fileText, int fileNumber)
     QByteArray out;
     const QByteArray attr = "Quill_DATA" + QByteArray::number(fileNumber);
     while (pos < text.size()) {
-        int cr = text.indexOf('\r', pos);
-        if (cr < 0)
-            cr = int(text.size()); // the last line has no CR after the trimming
+        // A line runs to the next CR; a stray LF inside one also ends it, so that a
+        // record line never holds a line break.
+        int cr = pos;
+        while (cr < text.size() && text.at(cr) != '\r' && text.at(cr) != '\n')
+            ++cr; // the last line has no CR after the trimming
         const QByteArray line = text.mid(pos, cr - pos).trimmed();
         pos = cr + 1;
         if (line.count(',') < 2)

@@ -52,11 +52,15 @@ bool CLevelWorker::start(Job job)
     m_stop.store(false);
     m_closing.store(false);
     m_thread = QThread::create([this, job] { job(*m_sink, m_stop, *this); });
-    connect(m_thread, &QThread::finished, this, [this] {
+    // A finished signal still queued from a job that stopAndWait() already collected
+    // must not touch a later job: each job has its own number.
+    const quint64 generation = ++m_generation;
+    connect(m_thread, &QThread::finished, this, [this, generation] {
+        if (generation != m_generation || !m_thread)
+            return;
         QThread* t = m_thread;
         m_thread = nullptr;
-        if (t)
-            t->deleteLater();
+        t->deleteLater();
         if (!m_closing.load())
             emit finished();
     });
@@ -75,6 +79,7 @@ void CLevelWorker::stopAndWait()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread* t = m_thread;
     m_thread = nullptr;
+    ++m_generation;
     delete t;
 }
 

@@ -45,6 +45,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_closing{false};
     QThread* m_thread = nullptr;
+    quint64 m_generation = 0;
 };
 
 } // namespace kestrel

@@ -8,7 +8,40 @@
 #include "db/ProjectDatabase.h"
 #include "level/QuillLink.h"
 
+#include <deque>
+
 using namespace kestrel;
+
+namespace {
+
+/// A port whose reads hand out prepared pieces, one a read (an empty piece is a read
+/// that finds nothing): the exact read pattern a slow line can give, which a
+/// pseudo-terminal cannot produce on demand. The conversations over a real port are
+/// tested against the simulator in test_level_link.
+class PiecewisePort : public ILevelPort {
+public:
+    std::deque<QByteArray> pieces;
+    QByteArray written;
+    bool open = false;
+    bool Open(int, unsigned, int, int, int) override { return open = true; }
+    bool IsOpen() const override { return open; }
+    void Close() override { open = false; }
+    int SendData(const char* d, int n) override { written.append(d, n); return n; }
+    int ReadData(char* buf, int limit) override
+    {
+        if (pieces.empty())
+            return 0;
+        QByteArray p = pieces.front();
+        pieces.pop_front();
+        const int n = qMin(limit, int(p.size()));
+        memcpy(buf, p.constData(), size_t(n));
+        return n;
+    }
+    void Purge() override {}
+    void DrainAndPurgeInput() override {}
+};
+
+} // namespace
 
 class TestQuill : public QObject {
     Q_OBJECT
@@ -77,6 +110,28 @@ private slots:
         auto n = db.OpenRecordSet("select count(*), min(ID) from QuillMeas");
         QCOMPARE(n->GetCollect(0), QString("1"));
         QCOMPARE(n->GetCollect(1), QString("1"));
+        QVERIFY(sink.messages.isEmpty());
+    }
+
+    // Reads of one or two bytes are data: a file delivered two bytes a read arrives whole.
+    void shortReadsAreKept()
+    {
+        const QByteArray file = "  Quill\r\nJob\r\nhead\r\n1,P1,,1.0,10,1.1,11\r\n2,P2,N,2.0,20,2.1,21\r\n";
+        PiecewisePort port;
+        for (int i = 0; i < file.size(); i += 2)
+            port.pieces.push_back(file.mid(i, 2));
+        RecordingSink sink;
+        std::atomic<bool> stop{false};
+        const QuillOutcome r = QuillDownload(port, 1, 1, 1, stop, sink, QuillTiming{0, 0, 0, 0, 3});
+        QCOMPARE(int(r.status), int(QuillOutcome::Ok));
+        QCOMPARE(port.written, QByteArray("LD 1\r"));
+        QCOMPARE(r.text, QByteArray("Quill_DATA1,P1,,1.0,10,1.1,11\r\nQuill_DATA1,P2,N,2.0,20,2.1,21\r\n"));
+
+        // The file list the same way.
+        const QByteArray list = "MEM\r\nTotal Files: 2.\r\n";
+        for (int i = 0; i < list.size(); ++i)
+            port.pieces.push_back(list.mid(i, 1));
+        QCOMPARE(QuillBrowse(port, 1, stop, sink, QuillTiming{0, 0, 0, 0, 3}).fileCount, 2);
         QVERIFY(sink.messages.isEmpty());
     }
 

@@ -2,7 +2,7 @@
 # Sets up a Debian 12 machine for Kestrel, builds it, then starts the program (run)
 # or runs the whole test suite offscreen (test).
 #   scripts/setup.sh run    install, build, start the GUI
-#   scripts/setup.sh test   install, build, run every test
+#   scripts/setup.sh test   install, build, run every test and a short fuzz smoke
 set -euo pipefail
 mode="${1:-run}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,6 +14,8 @@ packages=(
   fonts-noto-cjk sqlite3 libxlsxwriter-dev libkainjow-mustache-dev libbenchmark-dev
   python3 python3-ezdxf python3-openpyxl poppler-utils xvfb xauth imagemagick
 )
+# The test run also builds the fuzz targets with clang and runs each a few seconds.
+[ "$mode" = test ] && packages+=(clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -33,8 +35,9 @@ case "$mode" in
     exec "$build/bin/kestrel" "${@:2}"
     ;;
   test)
-    cd "$build"
-    exec ctest --output-on-failure -j "$(nproc)" "${@:2}"
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)" "${@:2}")
+    # A short fuzz smoke so that a parser regression shows here too.
+    exec "$here/scripts/fuzz.sh" all "${KESTREL_FUZZ_SMOKE_SECONDS:-3}"
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -51,10 +51,14 @@ bool isValidUtf8(const QByteArray& bytes)
 
 QString fromGbk(const QByteArray& bytes)
 {
-    QStringDecoder dec("GBK");
+    // Opening a converter is costly next to decoding a short text: keep one per thread.
+    thread_local QStringDecoder dec("GBK");
     if (!dec.isValid())
         return QString::fromLatin1(bytes);
-    return dec.decode(bytes);
+    dec.resetState();
+    QString out = dec.decode(bytes);
+    dec.resetState();
+    return out;
 }
 
 QString decodeFileText(const QByteArray& bytes)
@@ -78,19 +82,27 @@ QByteArray toGbk(const QString& text, int* unencodable)
     if (ascii)
         return text.toLatin1();
 
-    QStringEncoder enc("GBK");
+    {
+        // Usual case: the whole text encodes without a substitution.
+        thread_local QStringEncoder enc("GBK");
+        enc.resetState();
+        QByteArray whole = enc.encode(text);
+        const bool failed = enc.hasError();
+        enc.resetState();
+        if (!failed)
+            return whole;
+    }
+    // Some character has no GBK form: encode one code point at a time so that each
+    // such character becomes "?" and is counted.
     QByteArray out;
     out.reserve(text.size() * 2);
-    // Encode one code point at a time so that a character GBK lacks becomes "?"
-    // instead of whatever replacement the converter would choose.
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.unicode() < 0x80) { out.append(char(c.unicode())); continue; }
-        qsizetype len = (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
-        const QStringView piece = QStringView(text).mid(i, len);
+        const qsizetype len = (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         QStringEncoder one("GBK");
-        QByteArray b = one.encode(piece);
-        if (one.hasError() || b.isEmpty() || b == "?" || b.contains('\x1a')) {
+        const QByteArray b = one.encode(QStringView(text).mid(i, len));
+        if (one.hasError() || b.isEmpty()) {
             out.append('?');
             if (unencodable) ++*unencodable;
         } else {
@@ -114,16 +126,18 @@ int gbkLength(const QString& text) { return int(toGbk(text).size()); }
 
 QByteArray gbkFixedWidth(const QString& text, int width)
 {
-    QByteArray out;
-    out.reserve(width);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QByteArray b = toGbk(text.mid(i, len));
-        if (out.size() + b.size() > width)
+    const QByteArray all = toGbk(text);
+    // Walk the encoded bytes character by character: a GBK lead byte (0x81-0xFE)
+    // starts a two-byte character, anything else is one byte.
+    qsizetype cut = 0;
+    while (cut < all.size()) {
+        const auto lead = static_cast<unsigned char>(all.at(cut));
+        const qsizetype len = (lead >= 0x81 && lead <= 0xFE && cut + 1 < all.size()) ? 2 : 1;
+        if (cut + len > width)
             break;
-        out.append(b);
-        i += len - 1;
+        cut += len;
     }
+    QByteArray out = all.left(cut);
     while (out.size() < width)
         out.append(' ');
     return out;

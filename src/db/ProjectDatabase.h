@@ -98,6 +98,7 @@ public:
     QString LastError() const { return m_lastError; }
     /// Whether error messages are shown (true) or only kept in LastError (false).
     void setReportErrors(bool report) { m_reportErrors = report; }
+    bool reportsErrors() const { return m_reportErrors; }
     QSqlDatabase& handle() { return m_db; }
 
 private:

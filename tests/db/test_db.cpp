@@ -165,6 +165,36 @@ private slots:
         QVERIFY(loadList(db, KIND_USB).rows.isEmpty());
     }
 
+    void lockedByAnotherProcess()
+    {
+        const QString path = dbPath(QStringLiteral("locked.db"));
+        RecordingSink sink;
+        ProjectDatabase db(path, &sink);
+        QVERIFY(db.Connect());
+        QVERIFY(db.InsertRow("CoorEdit", {"ID", "SN"}, {1, "OLD"}));
+        // Another program holds a write lock on the file.
+        QProcess locker;
+        locker.start(QStringLiteral("/usr/bin/python3"),
+                     {"-c", "import sqlite3,sys; c=sqlite3.connect(sys.argv[1], isolation_level=None); "
+                            "c.execute('BEGIN EXCLUSIVE'); print('locked', flush=True); sys.stdin.read()",
+                      path});
+        QVERIFY(locker.waitForStarted());
+        QVERIFY(locker.waitForReadyRead(10000));
+        QVERIFY(locker.readAllStandardOutput().contains("locked"));
+        {
+            Transaction t(db);
+            const bool wrote = t.active() && db.ExecuteSql(QStringLiteral("delete from CoorEdit")) && t.commit();
+            QVERIFY(!wrote);
+        }
+        QVERIFY(!sink.messages.isEmpty());
+        QVERIFY(sink.messages.last().contains(QStringLiteral("locked")));
+        locker.closeWriteChannel();
+        QVERIFY(locker.waitForFinished(10000));
+        // Nothing was lost, and the database works again.
+        QCOMPARE(QString::fromUtf8(sqlite3(path, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("OLD"));
+        QVERIFY(db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
+    }
+
     void cliListsAnApostrophe()
     {
         const QString path = dbPath(QStringLiteral("cli.db"));

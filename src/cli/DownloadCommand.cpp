@@ -1,0 +1,97 @@
+// kestrel-cli download --instrument I [--category C] [--raw OUT] | download --usb --raw OUT:
+// the download dialog without a window. Prints the list shown afterwards as CSV.
+#include "cli/CliCommand.h"
+#include "comm/ComConfig.h"
+#include "comm/Conversations.h"
+#include "comm/DispatchParse.h"
+#include "comm/DownloadChoice.h"
+#include "comm/SerialPort.h"
+#include "db/DataKind.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace kestrel;
+using namespace kestrel::cli;
+
+namespace {
+
+std::atomic<bool> g_stop {false};
+
+void onSignal(int)
+{
+    g_stop.store(true);
+}
+
+} // namespace
+
+static int runDownloadCommand(CliContext& ctx)
+{
+    if (!ctx.args.parse({"--instrument", "--category", "--raw"}, {"--usb"}))
+        return ctx.usage(ctx.args.error());
+    if (!ctx.args.positional().isEmpty())
+        return ctx.usage(QStringLiteral("download takes no arguments"));
+    const bool usb = ctx.args.has(QStringLiteral("--usb"));
+    const bool raw = ctx.args.has(QStringLiteral("--raw"));
+    const QString rawPath = ctx.args.value(QStringLiteral("--raw"));
+    int instrument = 0, category = 0;
+    if (!ctx.args.intValue(QStringLiteral("--instrument"), &instrument) || !ctx.args.intValue(QStringLiteral("--category"), &category))
+        return ctx.usage(ctx.args.error());
+    int kind;
+    if (usb) {
+        if (!raw)
+            return ctx.usage(QStringLiteral("download --usb needs --raw OUT"));
+        if (ctx.args.has(QStringLiteral("--instrument")) || ctx.args.has(QStringLiteral("--category")))
+            return ctx.usage(QStringLiteral("download --usb takes no --instrument or --category"));
+        kind = KIND_USB;
+    } else {
+        if (!ctx.args.has(QStringLiteral("--instrument")))
+            return ctx.usage(QStringLiteral("download needs --instrument I or --usb"));
+        if (instrument == 1)
+            category = 0; // the M edition has no categories
+        kind = downloadKind(instrument, category);
+        if (kind < 0)
+            return ctx.usage(QStringLiteral("no such instrument or category"));
+    }
+    if (raw && rawPath.isEmpty())
+        return ctx.usage(QStringLiteral("--raw needs a file name"));
+
+    ProjectDatabase& db = ctx.db();
+    if (!db.IsConnected())
+        return ExitFailed;
+    const ComSettings settings = loadComSettings(db);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    const bool showProgress = ::isatty(STDERR_FILENO);
+    ProgressFn progress;
+    if (showProgress)
+        progress = [](qint64 n) { std::fprintf(stderr, "\r%lld bytes", static_cast<long long>(n)); };
+
+    CSerialPort port;
+    const TransferResult r = runDownload(port, settings, kind, g_stop, progress);
+    if (showProgress)
+        std::fputc('\n', stderr);
+    if (r.status == TransferResult::Stopped)
+        return ExitFailed;
+    if (!r.ok()) {
+        ctx.sink.message(r.message, IMessageSink::Icon::Warning);
+        return ExitFailed;
+    }
+    int shown = kind;
+    if (raw) {
+        if (!saveRawDownload(rawPath, r.text, ctx.sink))
+            return ExitFailed;
+    } else {
+        if (!DispatchParse(db, kind, category, r.text, ctx.sink))
+            return ExitFailed;
+        shown = listKindAfterDownload(kind);
+    }
+    if (isListKind(shown))
+        ctx.out(listToCsv(loadList(db, shown)));
+    return ctx.status();
+}
+
+static CliRegistrar reg("download", "--instrument I [--category C] [--raw OUT] | --usb --raw OUT", runDownloadCommand);

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+
+#include "comm/RecordStore.h"
+
+namespace kestrel {
+
+// Parsers of the comma-separated job texts of the Lyra+/Lyra (N edition) instruments.
+// Each takes the whole text as received (lines ended by CR LF) and returns the rows to
+// store; storeParsedRows() writes them.
+
+/// Measurement records: AlderMeas, plus a CoorEdit row for records that carry a point.
+ParsedRows ParseAlderMeas(const QString& text);
+/// Coordinate records ("C" lines): CoorEdit.
+ParsedRows ParseAlderCoor(const QString& text);
+/// Road stake-out records: AlderRoadStake and a CoorEdit row with the same ID.
+ParsedRows ParseAlderRoadStake(const QString& text);
+/// Cross-section records: AlderBreakerSur.
+ParsedRows ParseAlderBreakerSur(const QString& text);
+/// Horizontal alignment elements: AlderSurLine.
+ParsedRows ParseAlderSurLine(const QString& text);
+
+/// A number text without its leading zeros before the point: "0012.50" gives "12.50",
+/// "000.5" and ".5" give "0.5"; a text without a point (or empty) is returned as it is.
+QString TrimLeadingZeros(const QString& text);
+/// The program that recorded a measurement, by its number (leading digits of the field).
+QString ProgramName(const QString& field);
+/// The name of a measurement record type; some types look at their first data field.
+QString RecordTypeName(const QString& type, const QString& data1);
+
+} // namespace kestrel

@@ -1,0 +1,598 @@
+#include "comm/GtsSssParser.h"
+#include "base/TextCodec.h"
+#include "comm/AlderParser.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace kestrel {
+
+namespace {
+
+constexpr qsizetype kBlock = 136;   // bytes of one transfer block
+constexpr qsizetype kPayload = 128; // bytes of records it carries, after its first byte
+
+// DogwoodMeas columns; the enum indexes a row's values after ID and ATTR.
+enum Col { SN, VA, HA, SAX, SAY, AU, SD, HD, HS, DU, NCOOR, ECOOR, ZCOOR, SS, BS, GR, PC, CODE, PH, IH, COLS, SKIP = -1 };
+
+const QStringList& dogwoodColumns()
+{
+    static const QStringList c{"ID", "ATTR", "SN", "VA", "HA", "SAX", "SAY", "AU", "SD", "HD", "HS", "DU",
+                               "NCOOR", "ECOOR", "ZCOOR", "SS", "BS", "GR", "PC", "CODE", "PH", "IH"};
+    return c;
+}
+
+const QStringList& coorColumns()
+{
+    static const QStringList c{"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"};
+    return c;
+}
+
+// Bytes from an instrument as text: ASCII as it is, anything else read as GBK.
+QString gbkText(const QByteArray& b)
+{
+    for (char ch : b)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return fromGbk(b);
+    return QString::fromLatin1(b);
+}
+
+// The text before the first blank (all of it when there is none).
+QByteArray beforeBlank(const QByteArray& b)
+{
+    const qsizetype sp = b.indexOf(' ');
+    return sp < 0 ? b : b.left(sp);
+}
+
+bool allStars(const QByteArray& b)
+{
+    if (b.isEmpty())
+        return false;
+    for (char ch : b)
+        if (ch != '*')
+            return false;
+    return true;
+}
+
+// Reads consecutive fixed-width fields; past the end a field is shortened or empty.
+struct Cursor {
+    const QByteArray& b;
+    qsizetype pos;
+    QByteArray take(qsizetype n)
+    {
+        const QByteArray f = pos < b.size() ? b.mid(pos, n) : QByteArray();
+        pos += n;
+        return f;
+    }
+};
+
+// A leading sign of a field, if it has one.
+QByteArray signOf(const QByteArray& v) { return v.startsWith('+') || v.startsWith('-') ? v.left(1) : QByteArray(); }
+
+// "d" angles: the last two digits are seconds, the two before minutes, the rest degrees.
+QString dmsFromDigits(const QByteArray& v)
+{
+    const QByteArray sign = signOf(v);
+    const QByteArray d = v.mid(sign.size());
+    const qsizetype n = d.size();
+    const QByteArray sec = d.right(2);
+    const QByteArray min = d.mid(qMax<qsizetype>(0, n - 4), qMin<qsizetype>(2, qMax<qsizetype>(0, n - 2)));
+    const QByteArray deg = d.left(qMax<qsizetype>(0, n - 4));
+    return QString::fromLatin1(sign + deg) + QStringLiteral("°") + QString::fromLatin1(min) + QStringLiteral("′")
+           + QString::fromLatin1(sec) + QStringLiteral("″");
+}
+
+// A decimal point before the last `decimals` digits, then without leading zeros.
+QString withPoint(const QByteArray& v, qsizetype decimals)
+{
+    const qsizetype cut = qMax<qsizetype>(0, v.size() - decimals);
+    return TrimLeadingZeros(QString::fromLatin1(v.left(cut) + '.' + v.mid(cut)));
+}
+
+// A vertical or horizontal angle field by its unit letter. `narrow` is the width of
+// the field in the narrow variant; wide fields carry one digit more.
+QString gtsAngle(const QByteArray& v, char unit, bool wide, qsizetype narrow)
+{
+    if (v.isEmpty() || allStars(v))
+        return QString();
+    switch (unit) {
+    case 'd': return dmsFromDigits(wide ? v.left(narrow) : v);
+    case 'D': return withPoint(v, wide ? 5 : 4);
+    case 'g':
+    case 'm': return withPoint(v, wide ? 4 : 3);
+    default: return gbkText(v);
+    }
+}
+
+// The compensation angles SAX and SAY of angle records.
+QString gtsTilt(const QByteArray& v, char unit)
+{
+    if (v.isEmpty() || allStars(v))
+        return QString();
+    switch (unit) {
+    case 'd': {
+        const QByteArray sign = signOf(v);
+        const QByteArray d = v.mid(sign.size());
+        return QString::fromLatin1(sign + d.left(2)) + QStringLiteral("′") + QString::fromLatin1(d.right(2)) + QStringLiteral("″");
+    }
+    case 'g': return FormatScaled(QString::fromLatin1(v), 10000.0);
+    case 'm': return FormatScaled(QString::fromLatin1(v), 1000.0);
+    default: return gbkText(v);
+    }
+}
+
+// A distance of 5 integer digits and 3 (narrow) or 4 (wide) decimals.
+QString gtsDistance(const QByteArray& v)
+{
+    if (v.isEmpty() || allStars(v))
+        return QString();
+    return TrimLeadingZeros(QString::fromLatin1(v.left(5) + '.' + v.mid(5)));
+}
+
+// A height difference: a sign, then 5 integer digits and 3 or 4 decimals.
+QString gtsHeight(const QByteArray& v)
+{
+    if (v.isEmpty() || allStars(v))
+        return QString();
+    const QByteArray d = v.mid(1);
+    return QString::fromLatin1(v.left(1) + d.left(5) + '.' + d.mid(5));
+}
+
+// A coordinate of the measurement records: a sign, 8 integer digits and 4 decimals.
+QString gtsMeasCoordinate(const QByteArray& v)
+{
+    if (v.isEmpty() || allStars(v))
+        return QString();
+    return QString::fromLatin1(v.left(1)) + TrimLeadingZeros(QString::fromLatin1(v.mid(1, 8) + '.' + v.mid(9)));
+}
+
+// A value of a wide record with a decimal point after its first `whole` characters.
+QString pointAfter(const QByteArray& v, qsizetype whole)
+{
+    if (v.isEmpty() || allStars(v))
+        return QString();
+    return QString::fromLatin1(v.left(whole) + '.' + v.mid(whole));
+}
+
+QString compensator(const QByteArray& v)
+{
+    if (v == "t")
+        return QStringLiteral("XON YON");
+    if (v == "*")
+        return QStringLiteral("XOFF YOFF");
+    if (v == "x")
+        return QStringLiteral("XON YOFF");
+    return gbkText(v);
+}
+
+// The code (after the next "*", up to the following "_") and the target height
+// (`width` bytes after the next ","; -1: the rest of the record) from `pos` on.
+void codeAndHeight(const QByteArray& block, qsizetype pos, qsizetype width, QString* code, QString* height)
+{
+    pos = qMin(pos, block.size());
+    const qsizetype star = block.indexOf('*', pos);
+    if (star >= 0) {
+        qsizetype end = block.indexOf('_', star + 1);
+        if (end < 0)
+            end = block.size();
+        *code = gbkText(block.mid(star + 1, end - star - 1));
+        pos = end;
+    }
+    const qsizetype comma = block.indexOf(',', pos);
+    *height = comma < 0 ? QString() : gbkText(block.mid(comma + 1, width));
+}
+
+// Decodes one record block (the text after its "_+") into a comma line, or "".
+QString decodeMeasRecord(const QByteArray& block)
+{
+    const qsizetype u = block.indexOf('_');
+    if (u < 0)
+        return QString();
+    const QString name = gbkText(block.left(u));
+    QStringList f;
+    const char afterU = u + 1 < block.size() ? block.at(u + 1) : '\0';
+    if (afterU == '(') {
+        const qsizetype close = block.indexOf(')', u + 2);
+        const QByteArray inner = close < 0 ? block.mid(u + 2) : block.mid(u + 2, close - u - 2);
+        const QByteArray after = close < 0 ? QByteArray() : block.mid(close + 1);
+        f << QStringLiteral("测站") << name << gbkText(inner) << gbkText(after);
+        return f.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    }
+    const qsizetype m = u + 2;
+    if (m >= block.size())
+        return QString();
+    const char marker = block.at(m);
+    QString code, height;
+    switch (marker) {
+    case '<':
+    case '\'': {
+        const bool w = marker == '\'';
+        Cursor c{block, m + 1};
+        const QByteArray va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8), sax = c.take(w ? 3 : 4), au = c.take(1),
+                         say = c.take(w ? 3 : 4), further = c.take(3);
+        const char unit = au.isEmpty() ? '\0' : au.at(0);
+        codeAndHeight(block, c.pos, w ? 6 : 5, &code, &height);
+        f << QStringLiteral("角度") << name << gtsAngle(va, unit, w, 7) << gtsAngle(ha, unit, w, 8) << gtsTilt(sax, unit)
+          << gtsTilt(say, unit) << gbkText(au) << gbkText(further) << code << height;
+        break;
+    }
+    case '?':
+    case '(':
+    case 'R':
+    case '*': {
+        const bool slope = marker == '?' || marker == '(';
+        const bool w = marker == '(' || marker == '*';
+        Cursor c{block, m + 1};
+        const QByteArray dist = c.take(w ? 9 : 8), du = c.take(1), va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8),
+                         au = c.take(1);
+        const QByteArray second = slope ? c.take(w ? 9 : 8) : c.take(w ? 10 : 9);
+        const QByteArray ss = c.take(1), bs = c.take(2), gr = c.take(w ? 5 : 3), pc = c.take(w ? 4 : 3);
+        c.take(3);
+        const char unit = au.isEmpty() ? '\0' : au.at(0);
+        codeAndHeight(block, c.pos, w ? 6 : 5, &code, &height);
+        f << (slope ? QStringLiteral("斜距") : QStringLiteral("平距")) << name << gtsDistance(dist) << gbkText(du)
+          << gtsAngle(va, unit, w, 7) << gtsAngle(ha, unit, w, 8) << gbkText(au)
+          << (slope ? gtsDistance(second) : gtsHeight(second)) << compensator(ss) << gbkText(bs)
+          << (w ? pointAfter(gr, 4) : gbkText(gr)) << (w ? pointAfter(pc, 3) : gbkText(pc)) << code << height;
+        break;
+    }
+    case '[': {
+        const char next = m + 1 < block.size() ? block.at(m + 1) : '\0';
+        if (next == '/') {
+            const QByteArray du = block.mid(m + 41, 1), au = block.mid(m + 51, 1);
+            const char unit = au.isEmpty() ? '\0' : au.at(0);
+            codeAndHeight(block, m + 55, -1, &code, &height);
+            f << QStringLiteral("坐标(标准)") << name << gtsMeasCoordinate(block.mid(m + 2, 13))
+              << gtsMeasCoordinate(block.mid(m + 15, 13)) << gtsMeasCoordinate(block.mid(m + 28, 13)) << gbkText(du)
+              << gtsAngle(block.mid(m + 42, 9), unit, true, 8) << gbkText(au) << code << height;
+        } else if (next == 'W') {
+            const QByteArray au = block.mid(m + 30, 1);
+            const char unit = au.isEmpty() ? '\0' : au.at(0);
+            codeAndHeight(block, m + 85, 6, &code, &height);
+            f << QStringLiteral("坐标(附观测值)") << name << gtsDistance(block.mid(m + 3, 9)) << gbkText(block.mid(m + 12, 1))
+              << gtsAngle(block.mid(m + 13, 8), unit, true, 7) << gtsAngle(block.mid(m + 21, 9), unit, true, 8)
+              << gbkText(au) << gtsMeasCoordinate(block.mid(m + 31, 13)) << gtsMeasCoordinate(block.mid(m + 44, 13))
+              << gtsMeasCoordinate(block.mid(m + 57, 13)) << compensator(block.mid(m + 70, 1))
+              << gbkText(block.mid(m + 71, 2)) << QString() << QString() << code << height;
+        } else {
+            return QString();
+        }
+        break;
+    }
+    default:
+        return QString();
+    }
+    return f.join(QLatin1Char(',')) + QLatin1String("\r\n");
+}
+
+// Columns filled by the fields after the kind of a decoded measurement line.
+const QHash<QString, QList<int>>& measLayouts()
+{
+    static const QHash<QString, QList<int>> l{
+        {QStringLiteral("测站"), {SN, CODE, IH}},
+        {QStringLiteral("角度"), {SN, VA, HA, SAX, SAY, AU, SKIP, CODE, PH}},
+        {QStringLiteral("斜距"), {SN, SD, DU, VA, HA, AU, HD, SS, BS, GR, PC, CODE, PH}},
+        {QStringLiteral("平距"), {SN, HD, DU, VA, HA, AU, HS, SS, BS, GR, PC, CODE, PH}},
+        {QStringLiteral("坐标(标准)"), {SN, NCOOR, ECOOR, ZCOOR, DU, HA, AU, CODE, PH}},
+        {QStringLiteral("坐标(附观测值)"), {SN, SD, DU, VA, HA, AU, NCOOR, ECOOR, ZCOOR, SS, BS, GR, PC, CODE, PH}},
+    };
+    return l;
+}
+
+bool isNumericColumn(int c)
+{
+    switch (c) {
+    case VA: case HA: case SAX: case SAY: case SD: case HD: case HS: case NCOOR: case ECOOR: case ZCOOR:
+    case GR: case PC: case PH: case IH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariantList dogwoodRow(int id, const QString& attr, const QString* c)
+{
+    QVariantList row;
+    row.reserve(COLS + 2);
+    row << id << attr;
+    for (int i = 0; i < COLS; ++i)
+        row << c[i];
+    return row;
+}
+
+ParsedRows measRows(TableRows&& meas)
+{
+    ParsedRows out;
+    out.replaces = QStringList{"DogwoodMeas"};
+    out.rebuildCoorFrom = QStringLiteral("DogwoodMeas");
+    out.rebuildCoorAttr = QStringLiteral("Vega_COOR");
+    out.tables = {std::move(meas)};
+    return out;
+}
+
+// ---------------------------------------------------------------- SSS helpers
+
+// The keyword of an SSS line: its first 8 characters without trailing blanks.
+QString sssKeyword(QStringView line) { return trimRight(line.left(8)); }
+
+// The last value of an HV, SD or HD line: the rest of the line without its final character.
+QString lastValue(const CommaLine& l, int n)
+{
+    QString r = l.restAfter(n);
+    r.chop(1);
+    return r;
+}
+
+// An SSS angle in unit "d" (DDD.MMSS) as degree-minute-second text.
+QString sssDms(const QString& v)
+{
+    const qsizetype point = v.indexOf(QLatin1Char('.'));
+    const QString deg = point < 0 ? v : v.left(point);
+    const QString frac = point < 0 ? QString() : v.mid(point + 1);
+    return deg + QStringLiteral("°") + frac.left(2) + QStringLiteral("′") + frac.mid(2, 2) + QStringLiteral("″");
+}
+
+// A vertical angle in degrees, from the text in the job's angle unit.
+double sssDegrees(const QString& v, const QString& unit)
+{
+    if (unit == QLatin1String("d")) {
+        const qsizetype point = v.indexOf(QLatin1Char('.'));
+        const QString whole = point < 0 ? v : v.left(point);
+        const QString frac = point < 0 ? QString() : v.mid(point + 1);
+        const double deg = std::fabs(double(leadingInt(whole)));
+        const double minutes = leadingInt(frac.left(2)), seconds = leadingInt(frac.mid(2, 2));
+        const double value = deg + minutes / 60.0 + seconds / 3600.0;
+        return whole.trimmed().startsWith(QLatin1Char('-')) ? -value : value;
+    }
+    const double x = leadingDouble(v);
+    if (unit == QLatin1String("g"))
+        return x * 0.9; // 400 gon to the circle
+    if (unit == QLatin1String("m"))
+        return x * 0.05625; // 6400 mil to the circle
+    return x;
+}
+
+} // namespace
+
+QString FormatScaled(const QString& field, double divisor)
+{
+    QString sign;
+    QStringView digits(field);
+    if (field.startsWith(QLatin1Char('+')) || field.startsWith(QLatin1Char('-'))) {
+        sign = field.left(1);
+        digits = digits.mid(1);
+    }
+    return sign + QString::asprintf("%.4f", leadingDouble(digits) / divisor);
+}
+
+QByteArray UnblockGts(const QByteArray& received)
+{
+    QByteArray out;
+    const qsizetype blocks = received.size() / kBlock;
+    out.reserve(blocks * kPayload);
+    for (qsizetype i = 0; i < blocks; ++i)
+        out.append(received.constData() + i * kBlock + 1, kPayload);
+    return out;
+}
+
+QString DecodeGtsCode(const QByteArray& unblocked)
+{
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype p = unblocked.indexOf("_:", from);
+        if (p < 0)
+            break;
+        out += gbkText(unblocked.mid(p + 2, 3)) + QLatin1Char(',') + gbkText(beforeBlank(unblocked.mid(p + 5, 14)))
+               + QLatin1String("\r\n");
+        from = p + 2;
+    }
+    return out;
+}
+
+QString DecodeGtsCoor(const QByteArray& unblocked)
+{
+    // A field is a sign and 11 digits in thousandths; without "+" the value is negative.
+    auto value = [](const QByteArray& f) -> QString {
+        if (f.isEmpty())
+            return QString();
+        const QByteArray r = f.right(11);
+        const QString v = TrimLeadingZeros(QString::fromLatin1(r.left(8) + '.' + r.right(3)));
+        return f.contains('+') ? v : QLatin1Char('-') + v;
+    };
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype p = unblocked.indexOf("_+", from);
+        if (p < 0)
+            break;
+        out += gbkText(beforeBlank(unblocked.mid(p + 2, 10))) + QLatin1Char(',') + value(unblocked.mid(p + 15, 12))
+               + QLatin1Char(',') + value(unblocked.mid(p + 30, 12)) + QLatin1Char(',') + value(unblocked.mid(p + 45, 12))
+               + QLatin1String("\r\n");
+        from = p + 2;
+    }
+    return out;
+}
+
+QString DecodeGtsMeas(const QByteArray& unblocked)
+{
+    QString out;
+    qsizetype p = unblocked.indexOf("_+");
+    while (p >= 0) {
+        const qsizetype next = unblocked.indexOf("_+", p + 2);
+        const qsizetype end = next < 0 ? unblocked.size() : next;
+        out += decodeMeasRecord(unblocked.mid(p + 2, end - p - 2));
+        p = next;
+    }
+    return out;
+}
+
+ParsedRows ParseGtsMeas(const QByteArray& received)
+{
+    TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
+    const QString decoded = DecodeGtsMeas(UnblockGts(received));
+    int id = 0;
+    for (QStringView raw : crlfLines(decoded)) {
+        const CommaLine line(raw.trimmed());
+        if (!line.hasComma())
+            continue;
+        const QString kind = line.field(1);
+        const auto layout = measLayouts().constFind(kind);
+        if (layout == measLayouts().constEnd())
+            continue;
+        QString c[COLS];
+        const QList<int>& cols = *layout;
+        for (int i = 0; i < cols.size(); ++i) {
+            if (cols[i] == SKIP)
+                continue;
+            // The last column takes the rest of the line.
+            QString v = i + 1 == cols.size() ? line.restAfter(i + 1) : line.field(i + 2);
+            c[cols[i]] = isNumericColumn(cols[i]) ? TrimLeadingZeros(v) : v;
+        }
+        meas.rows.append(dogwoodRow(++id, QStringLiteral("Vega_GTS_Meas_") + kind, c));
+    }
+    return measRows(std::move(meas));
+}
+
+ParsedRows ParseGtsCoor(const QByteArray& received)
+{
+    ParsedRows out;
+    out.replaces = QStringList{"CoorEdit"};
+    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    const QString attr = QStringLiteral("Vega_GTS_COOR");
+    const QString decoded = DecodeGtsCoor(UnblockGts(received));
+    int id = 0;
+    for (QStringView raw : crlfLines(decoded)) {
+        const CommaLine line(raw.trimmed());
+        if (!line.hasComma())
+            continue;
+        coor.rows.append(QVariantList{++id, attr, line.field(1), TrimLeadingZeros(line.field(2)),
+                                      TrimLeadingZeros(line.field(3)), TrimLeadingZeros(line.restAfter(3)), QString()});
+    }
+    out.tables = {std::move(coor)};
+    return out;
+}
+
+ParsedRows ParseGtsCode(const QByteArray& received)
+{
+    ParsedRows out;
+    out.replaces = QStringList{"CodeEdit"};
+    TableRows code = makeTable(QStringLiteral("CodeEdit"), QStringList{"ID", "ATTR", "SN", "CODE"});
+    const QString attr = QStringLiteral("Vega_GTS_CODE");
+    const QString decoded = DecodeGtsCode(UnblockGts(received));
+    int id = 0;
+    for (QStringView raw : crlfLines(decoded)) {
+        const CommaLine line(raw.trimmed());
+        if (!line.hasComma())
+            continue;
+        code.rows.append(QVariantList{++id, attr, line.field(1), line.restAfter(1)});
+    }
+    out.tables = {std::move(code)};
+    return out;
+}
+
+ParsedRows ParseSssCoor(const QString& text)
+{
+    ParsedRows out;
+    out.replaces = QStringList{"CoorEdit"};
+    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    const QString attr = QStringLiteral("Vega_SSS_COOR");
+    int id = 0;
+    for (QStringView raw : crlfLines(text)) {
+        const CommaLine line(raw.trimmed());
+        if (!line.hasComma())
+            continue;
+        // East comes before north in this layout.
+        coor.rows.append(QVariantList{++id, attr, line.field(1), TrimLeadingZeros(line.field(3)),
+                                      TrimLeadingZeros(line.field(2)), TrimLeadingZeros(line.field(4)), line.restAfter(4)});
+    }
+    out.tables = {std::move(coor)};
+    return out;
+}
+
+ParsedRows ParseSssMeas(const QString& text)
+{
+    TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
+    QStringView tail;
+    const QList<QStringView> lines = crlfLines(text, &tail);
+    if (lines.size() < 2)
+        return measRows(std::move(meas));
+
+    // The second line holds the units: distance from its 7th character to the comma,
+    // angle after the comma.
+    const QStringView units = lines.at(1).mid(qMin<qsizetype>(6, lines.at(1).size()));
+    const qsizetype comma = units.indexOf(QLatin1Char(','));
+    const QString du = trimLeft(comma < 0 ? units : units.left(comma));
+    const QString au = comma < 0 ? QString() : trimRight(units.mid(comma + 1));
+    const bool dms = au == QLatin1String("d");
+    auto angle = [&](const QString& v) { return dms ? sssDms(TrimLeadingZeros(v)) : TrimLeadingZeros(v); };
+
+    int id = 0;
+    qsizetype i = 2;
+    while (i < lines.size()) {
+        const QStringView line = lines.at(i);
+        const QString keyword = sssKeyword(line);
+        const bool stn = keyword == QLatin1String("STN"), bs = keyword == QLatin1String("BS"),
+                   ss = keyword == QLatin1String("SS");
+        if (!stn && !bs && !ss) {
+            ++i;
+            continue;
+        }
+        // The line after a record line is its companion, even the final piece without CR LF.
+        const QStringView companion = i + 1 < lines.size() ? lines.at(i + 1) : tail;
+        i += 2;
+
+        QString c[COLS];
+        c[DU] = du;
+        c[AU] = au;
+        const CommaLine own(line.mid(qMin<qsizetype>(8, line.size())));
+        c[SN] = own.field(1);
+        if (stn) {
+            c[IH] = TrimLeadingZeros(own.field(2));
+            c[CODE] = own.restAfter(2);
+        } else {
+            c[PH] = TrimLeadingZeros(own.field(2));
+            if (ss)
+                c[CODE] = own.restAfter(2);
+        }
+
+        const QString ck = sssKeyword(companion);
+        const CommaLine comp(companion.mid(qMin<qsizetype>(8, companion.size())));
+        QString observed; // "角度", "斜距", "平距", "坐标" or "" when the companion is of another kind
+        if (ck == QLatin1String("XYZ")) {
+            c[NCOOR] = TrimLeadingZeros(comp.field(1));
+            c[ECOOR] = TrimLeadingZeros(comp.field(2));
+            c[ZCOOR] = TrimLeadingZeros(comp.field(3));
+            observed = QStringLiteral("坐标");
+        } else if (!stn && (ck == QLatin1String("HV") || ck == QLatin1String("SD") || ck == QLatin1String("HD"))) {
+            const QString ha = comp.field(1);
+            const QString va = ck == QLatin1String("HV") ? lastValue(comp, 1) : comp.field(2);
+            c[HA] = angle(ha);
+            c[VA] = angle(va);
+            if (ck == QLatin1String("HV")) {
+                observed = QStringLiteral("角度");
+            } else if (ck == QLatin1String("SD")) {
+                c[SD] = TrimLeadingZeros(lastValue(comp, 2));
+                observed = QStringLiteral("斜距");
+            } else {
+                c[HD] = TrimLeadingZeros(lastValue(comp, 2));
+                const double t = std::tan(sssDegrees(TrimLeadingZeros(va), au) * M_PI / 180.0);
+                c[HS] = t == 0.0 ? QStringLiteral("99999999999999") : QString::asprintf("%.3f", leadingDouble(c[HD]) / t);
+                observed = QStringLiteral("平距");
+            }
+        }
+        QString kind;
+        if (stn)
+            kind = QStringLiteral("测站");
+        else if (bs)
+            kind = observed.isEmpty() ? QString() : QStringLiteral("后视") + observed;
+        else
+            kind = observed.isEmpty() ? QStringLiteral("前视") : QStringLiteral("前视/侧视") + observed;
+        if (c[SN].isEmpty())
+            continue;
+        meas.rows.append(dogwoodRow(++id, QStringLiteral("Vega_SSS_Meas_") + kind, c));
+    }
+    return measRows(std::move(meas));
+}
+
+} // namespace kestrel

@@ -1,0 +1,278 @@
+#include "comm/RecordStore.h"
+#include "base/Messages.h"
+#include "db/ProjectDatabase.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+#include <limits>
+
+namespace kestrel {
+
+const TableRows* ParsedRows::rowsOf(const QString& table) const
+{
+    for (const TableRows& t : tables)
+        if (t.table == table)
+            return &t;
+    return nullptr;
+}
+
+
+namespace {
+
+QString errorText(const QSqlError& e)
+{
+    const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return t.trimmed().isEmpty() ? QStringLiteral("unknown database error") : t.trimmed();
+}
+
+// Sends the database's errors to the caller's sink for the duration of a store, and
+// restores the database's own reporting afterwards.
+class QuietErrors {
+public:
+    explicit QuietErrors(ProjectDatabase& db) : m_db(db), m_was(db.reportsErrors()) { db.setReportErrors(false); }
+    ~QuietErrors() { m_db.setReportErrors(m_was); }
+
+private:
+    ProjectDatabase& m_db;
+    bool m_was;
+};
+
+// A prepared insert for one set of filled columns, with the values last bound to it:
+// a bound value stays bound from one execution to the next, so a value equal to the
+// previous row's (the ATTR, the units ...) is not bound again.
+struct Insert {
+    QSqlQuery query;
+    QVariantList bound;
+};
+
+// Inserts the rows of one table. Only the columns a row fills are bound; the others
+// take their default '' (binding is most of the cost of a large download, and most
+// columns of a record are empty). A row that the database refuses is reported,
+// *clean is cleared and the other rows are still written. False when a statement
+// cannot be prepared.
+bool insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, bool* clean)
+{
+    const qsizetype ncols = qMin<qsizetype>(t.columns.size(), 64);
+    QHash<quint64, Insert*> statements;
+    auto clear = [&]() {
+        qDeleteAll(statements);
+        statements.clear();
+    };
+    bool ok = true;
+    for (const QVariantList& row : t.rows) {
+        quint64 mask = 0;
+        const qsizetype n = qMin(ncols, row.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const QVariant& v = row.at(i);
+            const bool empty = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+            if (!empty)
+                mask |= quint64(1) << i;
+        }
+        Insert* ins = statements.value(mask);
+        if (!ins) {
+            if (statements.size() >= 256) // noise can fill columns in any pattern
+                clear();
+            QStringList quoted, marks;
+            for (qsizetype i = 0; i < ncols; ++i) {
+                if (mask & (quint64(1) << i)) {
+                    quoted << QLatin1Char('"') + t.columns.at(i) + QLatin1Char('"');
+                    marks << QStringLiteral("?");
+                }
+            }
+            ins = new Insert{QSqlQuery(db.handle()), {}};
+            const QString sql = mask ? QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                           .arg(t.table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                     : QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(t.table);
+            if (!ins->query.prepare(sql)) {
+                sink.message(errorText(ins->query.lastError()), IMessageSink::Icon::Error);
+                delete ins;
+                ok = false;
+                break;
+            }
+            ins->bound.resize(marks.size());
+            statements.insert(mask, ins);
+        }
+        int pos = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!(mask & (quint64(1) << i)))
+                continue;
+            const QVariant& v = row.at(i);
+            QVariant& last = ins->bound[pos];
+            if (!last.isValid() || last.typeId() != v.typeId() || last != v) {
+                ins->query.bindValue(pos, v);
+                last = v;
+            }
+            ++pos;
+        }
+        if (!ins->query.exec()) {
+            sink.message(errorText(ins->query.lastError()), IMessageSink::Icon::Error);
+            *clean = false;
+        }
+    }
+    clear();
+    return ok;
+}
+
+} // namespace
+
+bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink, bool* committed)
+{
+    if (committed)
+        *committed = false;
+    QuietErrors quiet(db);
+    auto fail = [&]() {
+        sink.message(db.LastError(), IMessageSink::Icon::Error);
+        return false;
+    };
+    Transaction tx(db);
+    if (!tx.active())
+        return fail();
+    for (const QString& table : parsed.replaces)
+        if (!db.ExecuteSql(QStringLiteral("delete from ") + table))
+            return fail(); // rolled back: the old rows stay
+    bool clean = true;
+    for (const TableRows& t : parsed.tables) {
+        if (!t.rows.isEmpty() && !insertRows(db, t, sink, &clean))
+            return false; // rolled back
+    }
+    if (!parsed.rebuildCoorFrom.isEmpty()) {
+        if (!db.ExecuteSql(QStringLiteral("Delete from CoorEdit"))
+            || !db.ExecuteSql(QStringLiteral("Insert into CoorEdit(ID,SN,ECOOR,NCOOR,ZCOOR,CODE) select ID,SN,ECOOR,NCOOR,ZCOOR,CODE from ")
+                              + parsed.rebuildCoorFrom + QStringLiteral(" where ECOOR<>'' AND NCOOR<>''"))
+            || !db.ExecuteSql(QStringLiteral("Update CoorEdit set ATTR=?"), {parsed.rebuildCoorAttr}))
+            return fail();
+    }
+    if (!tx.commit())
+        return fail();
+    if (committed)
+        *committed = true;
+    return clean;
+}
+
+// ------------------------------------------------------------ comma-line texts
+
+QList<QStringView> crlfLines(QStringView text, QStringView* tail)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        const qsizetype cr = text.indexOf(QLatin1String("\r\n"), start);
+        if (cr < 0)
+            break;
+        lines.append(text.mid(start, cr - start));
+        start = cr + 2;
+    }
+    if (tail)
+        *tail = text.mid(start, n - start);
+    return lines;
+}
+
+CommaLine::CommaLine(QStringView line) : m_line(line)
+{
+    const QChar* d = line.data();
+    for (qsizetype i = 0, n = line.size(); i < n; ++i)
+        if (d[i] == QLatin1Char(','))
+            m_commas.append(i);
+}
+
+QString CommaLine::field(int n) const
+{
+    if (n < 1 || n > m_commas.size())
+        return QString();
+    const qsizetype start = n == 1 ? 0 : m_commas[n - 2] + 1;
+    return m_line.mid(start, m_commas[n - 1] - start).toString();
+}
+
+QString CommaLine::restAfter(int n) const
+{
+    if (n <= 0)
+        return m_line.toString();
+    if (n > m_commas.size())
+        return QString();
+    return m_line.mid(m_commas[n - 1] + 1).toString();
+}
+
+QString trimRight(QStringView s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n).toString();
+}
+
+QString trimLeft(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).isSpace())
+        ++i;
+    return s.mid(i).toString();
+}
+
+int leadingInt(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))) {
+        negative = s.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    long long v = 0;
+    while (i < n && s.at(i) >= QLatin1Char('0') && s.at(i) <= QLatin1Char('9')) {
+        if (v <= std::numeric_limits<int>::max())
+            v = v * 10 + (s.at(i).unicode() - '0');
+        ++i;
+    }
+    if (negative)
+        v = -v;
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+double leadingDouble(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && s.at(i).isSpace())
+        ++i;
+    QByteArray num;
+    auto digit = [&](qsizetype k) { return k < n && s.at(k) >= QLatin1Char('0') && s.at(k) <= QLatin1Char('9'); };
+    if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        num += char(s.at(i++).unicode());
+    bool any = false;
+    while (digit(i)) { num += char(s.at(i++).unicode()); any = true; }
+    if (i < n && s.at(i) == QLatin1Char('.')) {
+        num += '.';
+        ++i;
+        while (digit(i)) { num += char(s.at(i++).unicode()); any = true; }
+    }
+    if (!any)
+        return 0.0;
+    if (i < n && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
+        qsizetype k = i + 1;
+        QByteArray exp = "e";
+        if (k < n && (s.at(k) == QLatin1Char('+') || s.at(k) == QLatin1Char('-')))
+            exp += char(s.at(k++).unicode());
+        if (digit(k)) {
+            while (digit(k)) {
+                if (exp.size() < 8) // an absurd exponent is enough as it is
+                    exp += char(s.at(k).unicode());
+                ++k;
+            }
+            num += exp;
+        }
+    }
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok ? v : (num.startsWith('-') ? -HUGE_VAL : HUGE_VAL);
+}
+
+} // namespace kestrel

@@ -1,0 +1,296 @@
+#include "comm/ui/DownloadDlg.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "app/KestrelApp.h"
+#include "app/MainFrame.h"
+#include "comm/ComConfig.h"
+#include "comm/DispatchParse.h"
+#include "comm/DownloadChoice.h"
+#include "comm/SerialPort.h"
+#include "db/DataKind.h"
+#include "db/ProjectDatabase.h"
+#include "uikit/FileChooser.h"
+#include "views/KestrelView.h"
+
+namespace kestrel {
+
+namespace {
+QPointer<CDownloadDlg> g_pDownloadDlg;
+
+void setItemHeight(QComboBox* combo)
+{
+    combo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item { min-height: 15px; }"));
+}
+} // namespace
+
+CDownloadDlg* downloadDialog()
+{
+    return g_pDownloadDlg.data();
+}
+
+CDownloadDlg::CDownloadDlg(CKestrelApp& app, CKestrelDoc& doc, CKestrelView* list, QWidget* parent)
+    : QDialog(parent), m_app(app), m_doc(doc), m_list(list)
+{
+    setWindowTitle(QStringLiteral("下载数据"));
+    setObjectName(QStringLiteral("CDownloadDlg"));
+    auto* top = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_instrument = new QComboBox(this);
+    m_instrument->setObjectName(QStringLiteral("combo1018"));
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("combo1019"));
+    setItemHeight(m_instrument);
+    setItemHeight(m_category);
+    form->addRow(QStringLiteral("仪器类型："), m_instrument);
+    form->addRow(QStringLiteral("下载类别："), m_category);
+    top->addLayout(form);
+    top->addWidget(new QLabel(QStringLiteral("注：数据下载时，请勿做其它操作！"), this));
+
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("progressLabel"));
+    m_stopButton = new QPushButton(QStringLiteral("停止"), this);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    auto* running = new QHBoxLayout;
+    running->addWidget(m_progress, 1);
+    running->addWidget(m_stopButton);
+    top->addLayout(running);
+
+    auto* buttons = new QHBoxLayout;
+    m_parse = new QPushButton(QStringLiteral("解析下载"), this);
+    m_parse->setObjectName(QStringLiteral("button1020"));
+    m_raw = new QPushButton(QStringLiteral("下载原始数据"), this);
+    m_raw->setObjectName(QStringLiteral("button1094"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("button1021"));
+    buttons->addWidget(m_parse);
+    buttons->addWidget(m_raw);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+
+    connect(m_parse, &QPushButton::clicked, this, &CDownloadDlg::OnParseDownload);
+    connect(m_raw, &QPushButton::clicked, this, &CDownloadDlg::OnRawDownload);
+    connect(cancel, &QPushButton::clicked, this, &CDownloadDlg::reject);
+    connect(m_stopButton, &QPushButton::clicked, this, &CDownloadDlg::OnStop);
+    connect(m_instrument, &QComboBox::activated, this, &CDownloadDlg::OnInstrumentChanged);
+    connect(m_category, &QComboBox::activated, this, &CDownloadDlg::OnCategoryChanged);
+    setRunning(false);
+    OnInitDialog();
+    g_pDownloadDlg = this;
+}
+
+CDownloadDlg::~CDownloadDlg()
+{
+    stopAndWait();
+}
+
+void CDownloadDlg::OnInitDialog()
+{
+    m_app.m_nDataKind = KIND_VEGA_MEAS;
+    m_app.m_nDownloadCategory = 0;
+    m_nInstrument = 0;
+    m_instrument->clear();
+    m_instrument->addItems(downloadInstruments());
+    m_instrument->setCurrentIndex(0);
+    m_category->clear();
+    m_category->setEnabled(true);
+    m_category->addItems(downloadCategories(0));
+    m_category->setCurrentIndex(0);
+}
+
+void CDownloadDlg::OnInstrumentChanged(int index)
+{
+    m_nInstrument = index;
+    m_instrument->setCurrentIndex(index);
+    m_category->clear();
+    const QStringList cats = downloadCategories(index);
+    m_category->setEnabled(!cats.isEmpty());
+    m_category->addItems(cats);
+    if (!cats.isEmpty())
+        m_category->setCurrentIndex(0);
+    m_app.m_nDownloadCategory = 0;
+    m_app.m_nDataKind = downloadKind(index, 0);
+    m_doc.UpdateAllViews();
+}
+
+void CDownloadDlg::OnCategoryChanged(int index)
+{
+    if (m_category->isEnabled()) {
+        m_category->setCurrentIndex(index);
+        m_app.m_nDownloadCategory = index;
+        const int kind = downloadKind(m_nInstrument, index);
+        if (kind >= 0)
+            m_app.m_nDataKind = kind;
+    }
+    m_doc.UpdateAllViews();
+}
+
+void CDownloadDlg::OnParseDownload()
+{
+    if (m_nInstrument == 1)
+        m_app.m_nDataKind = KIND_BIRCH_MEAS;
+    start(false);
+}
+
+void CDownloadDlg::OnRawDownload()
+{
+    start(true);
+}
+
+void CDownloadDlg::OnStop()
+{
+    m_stop = true;
+}
+
+void CDownloadDlg::setRunning(bool running)
+{
+    m_parse->setEnabled(!running);
+    m_raw->setEnabled(!running);
+    m_stopButton->setVisible(running);
+    m_progress->setVisible(running);
+}
+
+void CDownloadDlg::start(bool raw)
+{
+    if (m_worker)
+        return;
+    // The kind in force picks the conversation: the dialog's choice, or KIND_USB
+    // after the USB download command.
+    int kind = m_app.m_nDataKind;
+    Conversation c;
+    if (!conversationForKind(kind, &c)) {
+        kind = downloadKind(m_nInstrument, m_nInstrument == 1 ? 0 : m_app.m_nDownloadCategory);
+        m_app.m_nDataKind = kind;
+    }
+    if (!ConversationGate::tryBegin()) {
+        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
+        return;
+    }
+    const int category = m_app.m_nDownloadCategory;
+    const QString dbPath = m_app.db().path();
+    m_stop = false;
+    setRunning(true);
+    m_progress->setText(QStringLiteral("已接收 0 字节"));
+    if (!raw && m_list)
+        m_list->DeleteAllItems();
+
+    m_worker = QThread::create([this, raw, kind, category, dbPath] {
+        RecordingSink sink;
+        TransferResult r;
+        {
+            ProjectDatabase db(dbPath, &sink);
+            if (db.Connect()) {
+                const ComSettings settings = loadComSettings(db);
+                CSerialPort port;
+                QElapsedTimer shown;
+                shown.start();
+                r = runDownload(port, settings, kind, m_stop, [this, &shown](qint64 n) {
+                    if (shown.elapsed() < 100)
+                        return;
+                    shown.restart();
+                    QMetaObject::invokeMethod(this, [this, n] { m_progress->setText(QStringLiteral("已接收 %1 字节").arg(n)); },
+                                              Qt::QueuedConnection);
+                });
+                if (r.ok() && !raw && kind != KIND_USB)
+                    DispatchParse(db, kind, category, r.text, sink);
+            } else {
+                r.status = TransferResult::Failed;
+            }
+        }
+        ConversationGate::end();
+        QMetaObject::invokeMethod(
+            this, [this, r, raw, kind, messages = sink.messages, icons = sink.icons] { finish(r, raw, kind, messages, icons); },
+            Qt::QueuedConnection);
+    });
+    m_worker->start(raw ? QThread::NormalPriority : QThread::HighestPriority);
+}
+
+void CDownloadDlg::finish(const TransferResult& r, bool raw, int kind, const QStringList& messages,
+                          const QList<IMessageSink::Icon>& icons)
+{
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    setRunning(false);
+    IMessageSink& sink = m_app.sink();
+    for (qsizetype i = 0; i < messages.size(); ++i)
+        sink.message(messages[i], icons.value(i));
+    if (r.status == TransferResult::Stopped) {
+        if (!raw && m_list && isListKind(kind))
+            m_list->ShowKind(kind); // the tables were not touched: show them again
+    } else if (!r.ok()) {
+        if (!r.message.isEmpty())
+            sink.message(r.message, r.icon);
+        if (!raw && m_list && isListKind(kind))
+            m_list->ShowKind(kind);
+    } else if (raw) {
+        const QString path = fileChooser().saveFileName(this, QStringLiteral("下载原始数据"),
+                                                        QStringLiteral("*.txt (*.txt);;*.* (*)"), QString(), true);
+        if (path.isEmpty())
+            sink.message(QStringLiteral("Can not Create a file dialog!"), IMessageSink::Icon::Warning);
+        else
+            saveRawDownload(path, r.text, sink);
+    } else {
+        hide();
+        if (!r.text.isEmpty() && m_list && kind != KIND_USB) {
+            const int shown = listKindAfterDownload(kind);
+            if (isListKind(shown)) {
+                m_list->DeleteAllItems();
+                m_list->ShowKind(shown);
+            }
+        }
+    }
+    Q_EMIT transferFinished();
+}
+
+void CDownloadDlg::stopAndWait()
+{
+    if (!m_worker)
+        return;
+    m_stop = true;
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    setRunning(false);
+}
+
+void CDownloadDlg::reject()
+{
+    // Closing the dialog stops its transfer; the worker ends within one poll.
+    if (m_worker) {
+        m_stop = true;
+        m_worker->wait();
+    }
+    QDialog::reject();
+}
+
+static CommandInstaller installDownload([](CMainFrame& frame) {
+    frame.commands().setHandler(cmd::Download, [&frame] {
+        CDownloadDlg* dlg = downloadDialog();
+        if (dlg && dlg->isRunning()) {
+            frame.showModeless(dlg);
+            return;
+        }
+        frame.app().m_nDataKind = KIND_VEGA_MEAS;
+        frame.doc().UpdateAllViews();
+        if (!dlg)
+            dlg = new CDownloadDlg(frame.app(), frame.doc(), frame.listView(), &frame);
+        else
+            dlg->OnInitDialog();
+        dlg->setWindowFlag(Qt::Dialog);
+        frame.showModeless(dlg);
+    });
+});
+
+} // namespace kestrel

@@ -1,0 +1,251 @@
+// The communication dialogs in the real main window, offscreen: settings, download
+// and upload, with the instrument simulator on a pseudo-terminal.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/KestrelApp.h"
+#include "app/MainFrame.h"
+#include "comm/ComConfig.h"
+#include "comm/Conversations.h"
+#include "comm/SerialPort.h"
+#include "comm/ui/ComConfigDlg.h"
+#include "comm/ui/DownloadDlg.h"
+#include "comm/ui/UploadDlg.h"
+#include "db/DataKind.h"
+#include "sim/InstrumentSim.h"
+#include "support/TestSupport.h"
+#include "uikit/FileChooser.h"
+#include "views/KestrelView.h"
+
+using namespace kestrel;
+using namespace testsupport;
+
+class CommDialogsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<CKestrelApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    RecordingSink m_sink;
+    ScriptedFileChooser m_chooser;
+
+    template <class T>
+    T* child(QWidget* parent, const char* name)
+    {
+        return parent->findChild<T*>(QString::fromLatin1(name));
+    }
+    QString dbPath() const { return m_dir.filePath(QStringLiteral("Adjustment.db")); }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<CKestrelApp>(dbPath());
+        setTheApp(m_app.get());
+        m_app->setSink(&m_sink);
+        QVERIFY(m_app->db().Connect());
+        setFileChooser(&m_chooser);
+        m_frame = std::make_unique<CMainFrame>(*m_app);
+        m_frame->show();
+        m_sink.clear();
+        m_chooser.answers.clear();
+    }
+    void cleanup()
+    {
+        m_frame.reset();
+        m_app->db().ExecuteSql(QStringLiteral("delete from COMConfig"));
+        m_app->db().ExecuteSql(QStringLiteral("delete from CoorEdit"));
+        m_app.reset();
+        setFileChooser(nullptr);
+        qunsetenv("KESTREL_COM1");
+    }
+
+    void comConfigDialog()
+    {
+        m_frame->commands().trigger(cmd::ComConfig);
+        auto* dlg = m_frame->findChild<CComConfigDlg*>();
+        QVERIFY(dlg && dlg->isVisible());
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("通讯配置"));
+        // Empty table: COM1, 9600, None, 8 bits, 1 stop bit, no parity.
+        QCOMPARE(child<QComboBox>(dlg, "combo1002")->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(child<QComboBox>(dlg, "combo1003")->currentText(), QStringLiteral("9600"));
+        for (const char* id : {"radio1006", "radio1009", "radio1010", "radio1013"})
+            QVERIFY2(child<QAbstractButton>(dlg, id)->isChecked(), id);
+        QVERIFY(child<QLabel>(dlg, "deviceLabel")->text().contains(CSerialPort::devicePath(1)));
+        QTest::mouseClick(child<QPushButton>(dlg, "button1037"), Qt::LeftButton);
+        QCOMPARE(loadComSettings(m_app->db()), (ComSettings {1, 3, 0, 0, 0, 0}));
+        QTRY_VERIFY(!m_frame->findChild<CComConfigDlg*>());
+
+        // Stored 4, 7, 1, 1, 2, 2 is shown as COM4, 115200, ACK/NAK, 7 bits, 2, even.
+        QVERIFY(saveComSettings(m_app->db(), {4, 7, 1, 1, 2, 2}));
+        m_frame->commands().trigger(cmd::ComConfig);
+        dlg = m_frame->findChild<CComConfigDlg*>();
+        QCOMPARE(child<QComboBox>(dlg, "combo1002")->currentText(), QStringLiteral("COM4"));
+        QCOMPARE(child<QComboBox>(dlg, "combo1003")->currentText(), QStringLiteral("115200"));
+        for (const char* id : {"radio1007", "radio1008", "radio1012", "radio1015"})
+            QVERIFY2(child<QAbstractButton>(dlg, id)->isChecked(), id);
+        // Cancel changes nothing; OK with a change saves one row.
+        child<QAbstractButton>(dlg, "radio1011")->click();
+        QTest::mouseClick(child<QPushButton>(dlg, "button1021"), Qt::LeftButton);
+        QCOMPARE(loadComSettings(m_app->db()), (ComSettings {4, 7, 1, 1, 2, 2}));
+        QTRY_VERIFY(!m_frame->findChild<CComConfigDlg*>());
+        m_frame->commands().trigger(cmd::ComConfig);
+        dlg = m_frame->findChild<CComConfigDlg*>();
+        child<QAbstractButton>(dlg, "radio1011")->click();
+        child<QAbstractButton>(dlg, "radio1009")->click();
+        QTest::mouseClick(child<QPushButton>(dlg, "button1037"), Qt::LeftButton);
+        QCOMPARE(loadComSettings(m_app->db()), (ComSettings {4, 7, 1, 0, 1, 2}));
+        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
+    }
+
+    void downloadChoicesSetTheKind()
+    {
+        m_frame->commands().trigger(cmd::Download);
+        auto* dlg = m_frame->findChild<CDownloadDlg*>();
+        QVERIFY(dlg && dlg->isVisible());
+        QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_MEAS));
+        QCOMPARE(m_frame->listView()->listData().kind, int(KIND_VEGA_MEAS));
+        dlg->OnCategoryChanged(1);
+        QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_COORD));
+        dlg->OnCategoryChanged(3);
+        QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_MEAS));
+        QCOMPARE(m_app->m_nDownloadCategory, 3);
+        // Instrument 2 after category 3 of instrument 0: category 0, Alder measurement.
+        dlg->OnInstrumentChanged(2);
+        QCOMPARE(m_app->m_nDownloadCategory, 0);
+        QCOMPARE(m_app->m_nDataKind, int(KIND_ALDER_MEAS));
+        QCOMPARE(m_frame->listView()->listData().kind, int(KIND_ALDER_MEAS));
+        dlg->OnInstrumentChanged(1);
+        QVERIFY(!child<QComboBox>(dlg, "combo1019")->isEnabled());
+        QCOMPARE(child<QComboBox>(dlg, "combo1019")->count(), 0);
+        QCOMPARE(m_app->m_nDataKind, int(KIND_BIRCH_MEAS));
+    }
+
+    void rawDownloadAndFailures()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("raw.txt"));
+        m_frame->commands().trigger(cmd::Download);
+        auto* dlg = m_frame->findChild<CDownloadDlg*>();
+        auto* parse = child<QPushButton>(dlg, "button1020");
+        auto* raw = child<QPushButton>(dlg, "button1094");
+        QSignalSpy finished(dlg, &CDownloadDlg::transferFinished);
+
+        // Raw, instrument 1 (M edition): both buttons off while it runs, the file exact.
+        dlg->OnInstrumentChanged(1);
+        sim::PtyInstrument inst;
+        QVERIFY(inst.ok());
+        inst.exportAs(1);
+        inst.start(sim::Script().pause(300).send("A,1\r\nB,2\r\n\x04junk"));
+        m_chooser.answers << out;
+        QTest::mouseClick(raw, Qt::LeftButton);
+        QVERIFY(!parse->isEnabled() && !raw->isEnabled());
+        QVERIFY(child<QPushButton>(dlg, "stopButton")->isVisible());
+        QVERIFY(finished.wait(20000));
+        QVERIFY(parse->isEnabled() && raw->isEnabled());
+        QCOMPARE(readFile(out), QByteArray("A,1\r\nB,2\r\n"));
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.messages.join('|')));
+
+        // The save dialog cancelled: the message, nothing written.
+        inst.start(sim::Script().send("C\x04"));
+        QTest::mouseClick(raw, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_sink.messages, QStringList {"Can not Create a file dialog!"});
+        QCOMPARE(readFile(out), QByteArray("A,1\r\nB,2\r\n"));
+
+        // Parse download of N coordinates that times out: the message, the buttons back,
+        // the table and the list as they were.
+        m_sink.clear();
+        QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                      {1, "A", "P1", "1", "2", "3", "C"}));
+        dlg->OnInstrumentChanged(2);
+        dlg->OnCategoryChanged(1);
+        inst.start(sim::Script().send("partial"));
+        QTest::mouseClick(parse, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_sink.messages, QStringList {"连接超时!"});
+        QVERIFY(parse->isEnabled() && raw->isEnabled());
+        QCOMPARE(m_frame->listView()->listData().rows.size(), 1);
+        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("P1"));
+
+        // The port missing: the COM message with its icon, the buttons back.
+        m_sink.clear();
+        qputenv("KESTREL_COM1", "/nonexistent/tty");
+        QTest::mouseClick(raw, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_sink.messages, QStringList {"COM1 doesn't exist or be\nopened by another program!"});
+        QCOMPARE(m_sink.icons.value(0), IMessageSink::Icon::Warning);
+        QVERIFY(parse->isEnabled() && raw->isEnabled());
+    }
+
+    void closingStopsTheTransferAndOneAtATime()
+    {
+        sim::PtyInstrument inst;
+        QVERIFY(inst.ok());
+        inst.exportAs(1);
+        inst.start(sim::Script().send("partial"));
+        m_frame->commands().trigger(cmd::Download);
+        auto* dlg = m_frame->findChild<CDownloadDlg*>();
+        QTest::mouseClick(child<QPushButton>(dlg, "button1094"), Qt::LeftButton);
+        QVERIFY(dlg->isRunning());
+        QVERIFY(ConversationGate::busy());
+
+        // An upload meanwhile is refused.
+        m_frame->commands().trigger(cmd::Upload);
+        auto* up = m_frame->findChild<CUploadDlg*>();
+        QVERIFY(up);
+        QTest::mouseClick(child<QPushButton>(up, "button1022"), Qt::LeftButton);
+        QCOMPARE(m_sink.messages, QStringList {conversationBusyMessage()});
+        QVERIFY(!up->isRunning());
+        up->OnCancelUpload();
+
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(child<QPushButton>(dlg, "button1021"), Qt::LeftButton);
+        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(!dlg->isVisible());
+        QTRY_VERIFY(!dlg->isRunning());
+        QVERIFY(!ConversationGate::busy());
+        QCOMPARE(m_sink.messages.size(), 1); // a stop shows nothing
+    }
+
+    void uploadDialog()
+    {
+        int id = 0;
+        for (const char* sn : {"P1", "P2", "P3"})
+            QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                          {++id, "A", sn, "1.5", "2", "-3", "C"}));
+        m_frame->commands().trigger(cmd::Upload);
+        auto* dlg = m_frame->findChild<CUploadDlg*>();
+        QVERIFY(dlg && dlg->isVisible());
+        QCOMPARE(child<QComboBox>(dlg, "combo1019")->count(), 3);
+        dlg->OnTypeChanged(2);
+        QCOMPARE(child<QComboBox>(dlg, "combo1019")->count(), 2);
+        QCOMPARE(m_frame->listView()->listData().kind, int(KIND_COORD));
+        dlg->OnCategoryChanged(1);
+        QCOMPARE(m_frame->listView()->listData().kind, int(KIND_ALDER_ALIGNMENT));
+        dlg->OnCategoryChanged(0);
+        QCOMPARE(m_frame->listView()->listData().rows.size(), 3);
+
+        sim::PtyInstrument inst;
+        QVERIFY(inst.ok());
+        inst.exportAs(1);
+        inst.start(sim::Script().replyLines("\r\n", std::string(1, sim::XON), 3));
+        QSignalSpy finished(dlg, &CUploadDlg::uploadFinished);
+        QTest::mouseClick(child<QPushButton>(dlg, "button1022"), Qt::LeftButton);
+        QVERIFY(!child<QPushButton>(dlg, "button1022")->isEnabled());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_sink.messages, QStringList {"上传完成!"});
+        QVERIFY(child<QPushButton>(dlg, "button1022")->isEnabled());
+        auto* bar = child<QProgressBar>(dlg, "progress");
+        QCOMPARE(bar->maximum(), 3);
+        QCOMPARE(bar->value(), 3);
+        QTRY_COMPARE(QByteArray::fromStdString(inst.received()),
+                     QByteArray("P1,1.500,2.000,-3.000,C,\r\nP2,1.500,2.000,-3.000,C,\r\nP3,1.500,2.000,-3.000,C,\r\n\x04"));
+    }
+};
+
+QTEST_MAIN(CommDialogsTest)
+#include "test_comm_dialogs.moc"

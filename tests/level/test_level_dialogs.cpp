@@ -117,6 +117,40 @@ private slots:
         QCOMPARE(m_frame->listView()->listData().rows.size(), 37);
     }
 
+    // Upload with the progress bar; a stop answered Cancel goes on to the end.
+    void wrenUploadWithStopCancelled()
+    {
+        m_app->db().ExecuteSql("delete from WrenData");
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(m_app->db().InsertRow("WrenData", {"ID", "ATTR", "SN", "CODE", "ZCOOR"},
+                                          {i, "", QString("P%1").arg(i), "", QString("%1.000").arg(i)}));
+        sim::PtyInstrument inst;
+        inst.exportAs(1);
+        m_frame->commands().trigger(cmd::WrenLevel);
+        auto* dlg = m_frame->findChild<CWrenLinkDlg*>();
+        QSignalSpy finished(dlg, &CWrenLinkDlg::transferFinished);
+        sim::Script s;
+        s.expect("\r\n").pause(600).send("\x11");
+        s.replyLines("\r\n", "\x11", 2);
+        s.expect("\x04");
+        inst.start(s);
+        m_sink.answer = false;
+        QTest::mouseClick(dlg->button(CWrenLinkDlg::IDC_UPLOAD), Qt::LeftButton);
+        QVERIFY(dlg->progressBar()->isVisible());
+        QVERIFY(!dlg->statusText()->isVisible());
+        QVERIFY(!dlg->button(CWrenLinkDlg::IDC_UPLOAD)->isEnabled());
+        QTest::qWait(200);
+        QTest::mouseClick(dlg->button(CWrenLinkDlg::IDC_STOP), Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        m_sink.answer = true;
+        QCOMPARE(m_sink.messages, (QStringList{"终止上传!", "结束数据上传!"}));
+        QVERIFY(inst.waitDone(5000));
+        QCOMPARE(inst.received(), std::string("P1,,1.000\r\nP2,,2.000\r\nP3,,3.000\r\n\x04"));
+        QVERIFY(!dlg->progressBar()->isVisible());
+        QVERIFY(dlg->button(CWrenLinkDlg::IDC_UPLOAD)->isEnabled());
+        m_app->db().ExecuteSql("delete from WrenData");
+    }
+
     void wrenPortMissing()
     {
         qputenv("KESTREL_COM1", m_dir.filePath("nothing-here").toUtf8());

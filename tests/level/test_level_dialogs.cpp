@@ -92,7 +92,7 @@ private slots:
         QVERIFY(!ConversationGate::busy());
         QVERIFY(dlg->button(CWrenLinkDlg::IDC_PARSE)->isEnabled());
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_WREN_MEAS));
-        QCOMPARE(m_frame->listView()->listData().rows.size(), 37);
+        QCOMPARE(m_frame->listView()->listData().rows.size(), 38);
         QCOMPARE(dlg->m_nTransferMode, 2);
 
         // Raw download of the same memory into the chosen file, LF written as CR LF.
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(finished.wait(20000));
         QCOMPARE(m_sink.messages, QStringList{"Failure to open comm port!"});
         // The earlier rows were not touched by the failed download.
-        QCOMPARE(m_frame->listView()->listData().rows.size(), 37);
+        QCOMPARE(m_frame->listView()->listData().rows.size(), 38);
     }
 
     // Upload with the progress bar; a stop answered Cancel goes on to the end.

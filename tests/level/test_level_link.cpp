@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(m_sink.messages, QStringList{"数据下载成功!"});
         QCOMPARE(r.text, cleanWrenReceived(raw));
         QVERIFY(ReplaceWrenTables(*m_db, ConvertWrenText(r.text)));
-        QCOMPARE(cell(*m_db, "select count(*) from WrenMeas"), QString("37"));
+        QCOMPARE(cell(*m_db, "select count(*) from WrenMeas"), QString("38"));
     }
 
     void wrenReceiveEnds_data()

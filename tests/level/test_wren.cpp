@@ -310,16 +310,17 @@ private slots:
         QTest::newRow("return start") << m << 27 << "DATATYPE" << "返测开始";
         QTest::newRow("return takes forward method") << m << 27 << "ROADTYPE" << "BFFB";
         QTest::newRow("return takes forward adjustment") << m << 27 << "LINEADJYPE" << "已平差";
-        QTest::newRow("return end") << m << 33 << "DATATYPE" << "返测结束";
-        QTest::newRow("grade 2 LIMABS") << m << 35 << "LIMABS" << "0.00400";
-        QTest::newRow("grade 2 HILLLIMABS") << m << 35 << "HILLLIMABS" << "/";
-        QTest::newRow("grade 2 PLAZALIMABS") << m << 35 << "PLAZALIMABS" << "/";
-        QTest::newRow("grade 2 BACKABS") << m << 35 << "BACKABS" << "0.00100";
-        QTest::newRow("grade 3 LIMABS") << m << 36 << "LIMABS" << "/";
-        QTest::newRow("grade 3 PLAZALIMABS") << m << 36 << "PLAZALIMABS" << "0.00600";
-        QTest::newRow("grade 3 HILLLIMABS") << m << 36 << "HILLLIMABS" << "0.00800";
-        QTest::newRow("grade 3 LEVELGRADE") << m << 36 << "LEVELGRADE" << "3";
-        QTest::newRow("end of forward/return") << m << 37 << "DATATYPE" << "往返测结束";
+        QTest::newRow("return continued") << m << 33 << "DATATYPE" << "返测继续";
+        QTest::newRow("return end") << m << 34 << "DATATYPE" << "返测结束";
+        QTest::newRow("grade 2 LIMABS") << m << 36 << "LIMABS" << "0.00400";
+        QTest::newRow("grade 2 HILLLIMABS") << m << 36 << "HILLLIMABS" << "/";
+        QTest::newRow("grade 2 PLAZALIMABS") << m << 36 << "PLAZALIMABS" << "/";
+        QTest::newRow("grade 2 BACKABS") << m << 36 << "BACKABS" << "0.00100";
+        QTest::newRow("grade 3 LIMABS") << m << 37 << "LIMABS" << "/";
+        QTest::newRow("grade 3 PLAZALIMABS") << m << 37 << "PLAZALIMABS" << "0.00600";
+        QTest::newRow("grade 3 HILLLIMABS") << m << 37 << "HILLLIMABS" << "0.00800";
+        QTest::newRow("grade 3 LEVELGRADE") << m << 37 << "LEVELGRADE" << "3";
+        QTest::newRow("end of forward/return") << m << 38 << "DATATYPE" << "往返测结束";
         QTest::newRow("annotation") << f << 1 << "NOTE" << "Job 12";
         QTest::newRow("annotation ZH emptied") << f << 1 << "ZH" << "";
         // 328.08399 ft x 0.3048 = 100.0000001 m
@@ -355,7 +356,7 @@ private slots:
     void storeAdjustmentRows()
     {
         QVERIFY(ReplaceWrenTables(*m_db, readFile(dataPath("level/wren_metres.rec"))));
-        QCOMPARE(count(*m_db, "WrenMeas"), 37);
+        QCOMPARE(count(*m_db, "WrenMeas"), 38);
         // LBZ, LZH, LZH, LSH of line 5; LSTA, LBZ, LZH of line 7; the return run's LZH.
         QCOMPARE(count(*m_db, "WrenADJ"), 8);
         const QStringList types{"基准点", "高程", "高程", "线路高差", "线路开始", "基准点", "高程", "高程"};
@@ -426,7 +427,7 @@ private slots:
         const CliResult r = runCli({"--db", db, "wren-convert", dataPath("level/wren_metres.txt")});
         QCOMPARE(r.exitCode, 0);
         const QList<QByteArray> lines = r.out.split('\n');
-        QCOMPARE(lines.size(), 1 + 37 + 1); // header, rows, empty piece after the last CR LF
+        QCOMPARE(lines.size(), 1 + 38 + 1); // header, rows, empty piece after the last CR LF
         QVERIFY(lines.at(0).startsWith("序号,列表属性,数据类型,线路名"));
         QVERIFY(lines.at(1).startsWith("1,Wren/Sparrow_DATA,往测开始,5,,,BFFB,已平差,"));
         QCOMPARE(sqlite3(db, "select count(*) from WrenADJ").trimmed(), QByteArray("8"));
@@ -435,7 +436,7 @@ private slots:
         QCOMPARE(missing.exitCode, 1);
         QVERIFY(!missing.err.isEmpty());
         // The failed command left the earlier rows in place.
-        QCOMPARE(sqlite3(db, "select count(*) from WrenMeas").trimmed(), QByteArray("37"));
+        QCOMPARE(sqlite3(db, "select count(*) from WrenMeas").trimmed(), QByteArray("38"));
         QCOMPARE(runCli({"--db", db, "wren-convert"}).exitCode, 2);
     }
 };

@@ -33,10 +33,12 @@ run_one() {
     [ -d "$here/tests/data/$s" ] && find "$here/tests/data/$s" -type f -size -256k -exec cp -n {} "$corpus/" \; 2>/dev/null || true
   done
   echo "== $t ($seconds s)"
+  local log="$build/findings/$t.log" rc=0
   "$build/fuzz/$t" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/findings/$t-" -print_final_stats=1 2>&1 \
-    | grep -E '^(==|#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb|SUMMARY|ERROR|.*deadly signal|.*Test unit written)' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ]
+    -artifact_prefix="$build/findings/$t-" -print_final_stats=1 >"$log" 2>&1 || rc=$?
+  grep -E '^(==[0-9]+==ERROR|stat::number_of_executed_units|SUMMARY|.*deadly signal|.*Test unit written|.*Timeout|.*out-of-memory)' "$log" || true
+  if [ $rc -ne 0 ]; then echo "!! $t failed (exit $rc); log: $log"; fi
+  return $rc
 }
 
 status=0

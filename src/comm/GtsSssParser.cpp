@@ -28,26 +28,44 @@ const QStringList& coorColumns()
     return c;
 }
 
+using Bytes = QByteArrayView;
+
+// The part of `b` from `pos`, at most `n` bytes (all when n < 0); past the end it is
+// shortened or empty.
+Bytes sub(Bytes b, qsizetype pos, qsizetype n = -1)
+{
+    if (pos < 0)
+        pos = 0;
+    if (pos >= b.size())
+        return Bytes();
+    const qsizetype rest = b.size() - pos;
+    return b.sliced(pos, n < 0 || n > rest ? rest : n);
+}
+
+Bytes left(Bytes b, qsizetype n) { return sub(b, 0, qMax<qsizetype>(0, n)); }
+Bytes right(Bytes b, qsizetype n) { return sub(b, qMax<qsizetype>(0, b.size() - n)); }
+
+QLatin1String latin1(Bytes b) { return QLatin1String(b.data(), b.size()); }
+
 // Bytes from an instrument as text: ASCII as it is, anything else read as GBK.
-QString gbkText(const QByteArray& b)
+QString gbkText(Bytes b)
 {
     for (char ch : b)
         if (static_cast<unsigned char>(ch) >= 0x80)
-            return fromGbk(b);
-    return QString::fromLatin1(b);
+            return fromGbk(b.toByteArray());
+    return QString(latin1(b));
 }
 
 // The text before the first blank (all of it when there is none).
-QByteArray beforeBlank(const QByteArray& b)
+Bytes beforeBlank(Bytes b)
 {
     const qsizetype sp = b.indexOf(' ');
-    return sp < 0 ? b : b.left(sp);
+    return sp < 0 ? b : left(b, sp);
 }
 
-bool allStars(const QByteArray& b)
+// A field that holds no value: empty, or "*" only (such as "****").
+bool noValue(Bytes b)
 {
-    if (b.isEmpty())
-        return false;
     for (char ch : b)
         if (ch != '*')
             return false;
@@ -56,47 +74,44 @@ bool allStars(const QByteArray& b)
 
 // Reads consecutive fixed-width fields; past the end a field is shortened or empty.
 struct Cursor {
-    const QByteArray& b;
+    Bytes b;
     qsizetype pos;
-    QByteArray take(qsizetype n)
+    Bytes take(qsizetype n)
     {
-        const QByteArray f = pos < b.size() ? b.mid(pos, n) : QByteArray();
+        const Bytes f = sub(b, pos, n);
         pos += n;
         return f;
     }
 };
 
 // A leading sign of a field, if it has one.
-QByteArray signOf(const QByteArray& v) { return v.startsWith('+') || v.startsWith('-') ? v.left(1) : QByteArray(); }
+Bytes signOf(Bytes v) { return v.startsWith('+') || v.startsWith('-') ? left(v, 1) : Bytes(); }
 
 // "d" angles: the last two digits are seconds, the two before minutes, the rest degrees.
-QString dmsFromDigits(const QByteArray& v)
+QString dmsFromDigits(Bytes v)
 {
-    const QByteArray sign = signOf(v);
-    const QByteArray d = v.mid(sign.size());
+    const Bytes sign = signOf(v);
+    const Bytes d = sub(v, sign.size());
     const qsizetype n = d.size();
-    const QByteArray sec = d.right(2);
-    const QByteArray min = d.mid(qMax<qsizetype>(0, n - 4), qMin<qsizetype>(2, qMax<qsizetype>(0, n - 2)));
-    const QByteArray deg = d.left(qMax<qsizetype>(0, n - 4));
-    return QString::fromLatin1(sign + deg) + QStringLiteral("°") + QString::fromLatin1(min) + QStringLiteral("′")
-           + QString::fromLatin1(sec) + QStringLiteral("″");
+    return latin1(sign) + latin1(left(d, n - 4)) + QStringLiteral("°") + latin1(sub(d, qMax<qsizetype>(0, n - 4), qMin<qsizetype>(2, qMax<qsizetype>(0, n - 2))))
+           + QStringLiteral("′") + latin1(right(d, 2)) + QStringLiteral("″");
 }
 
 // A decimal point before the last `decimals` digits, then without leading zeros.
-QString withPoint(const QByteArray& v, qsizetype decimals)
+QString withPoint(Bytes v, qsizetype decimals)
 {
     const qsizetype cut = qMax<qsizetype>(0, v.size() - decimals);
-    return TrimLeadingZeros(QString::fromLatin1(v.left(cut) + '.' + v.mid(cut)));
+    return TrimLeadingZeros(latin1(left(v, cut)) + QLatin1Char('.') + latin1(sub(v, cut)));
 }
 
 // A vertical or horizontal angle field by its unit letter. `narrow` is the width of
 // the field in the narrow variant; wide fields carry one digit more.
-QString gtsAngle(const QByteArray& v, char unit, bool wide, qsizetype narrow)
+QString gtsAngle(Bytes v, char unit, bool wide, qsizetype narrow)
 {
-    if (v.isEmpty() || allStars(v))
+    if (noValue(v))
         return QString();
     switch (unit) {
-    case 'd': return dmsFromDigits(wide ? v.left(narrow) : v);
+    case 'd': return dmsFromDigits(wide ? left(v, narrow) : v);
     case 'D': return withPoint(v, wide ? 5 : 4);
     case 'g':
     case 'm': return withPoint(v, wide ? 4 : 3);
@@ -105,69 +120,69 @@ QString gtsAngle(const QByteArray& v, char unit, bool wide, qsizetype narrow)
 }
 
 // The compensation angles SAX and SAY of angle records.
-QString gtsTilt(const QByteArray& v, char unit)
+QString gtsTilt(Bytes v, char unit)
 {
-    if (v.isEmpty() || allStars(v))
+    if (noValue(v))
         return QString();
     switch (unit) {
     case 'd': {
-        const QByteArray sign = signOf(v);
-        const QByteArray d = v.mid(sign.size());
-        return QString::fromLatin1(sign + d.left(2)) + QStringLiteral("′") + QString::fromLatin1(d.right(2)) + QStringLiteral("″");
+        const Bytes sign = signOf(v);
+        const Bytes d = sub(v, sign.size());
+        return latin1(sign) + latin1(left(d, 2)) + QStringLiteral("′") + latin1(right(d, 2)) + QStringLiteral("″");
     }
-    case 'g': return FormatScaled(QString::fromLatin1(v), 10000.0);
-    case 'm': return FormatScaled(QString::fromLatin1(v), 1000.0);
+    case 'g': return FormatScaled(QString(latin1(v)), 10000.0);
+    case 'm': return FormatScaled(QString(latin1(v)), 1000.0);
     default: return gbkText(v);
     }
 }
 
 // A distance of 5 integer digits and 3 (narrow) or 4 (wide) decimals.
-QString gtsDistance(const QByteArray& v)
+QString gtsDistance(Bytes v)
 {
-    if (v.isEmpty() || allStars(v))
+    if (noValue(v))
         return QString();
-    return TrimLeadingZeros(QString::fromLatin1(v.left(5) + '.' + v.mid(5)));
+    return TrimLeadingZeros(latin1(left(v, 5)) + QLatin1Char('.') + latin1(sub(v, 5)));
 }
 
 // A height difference: a sign, then 5 integer digits and 3 or 4 decimals.
-QString gtsHeight(const QByteArray& v)
+QString gtsHeight(Bytes v)
 {
-    if (v.isEmpty() || allStars(v))
+    if (noValue(v))
         return QString();
-    const QByteArray d = v.mid(1);
-    return QString::fromLatin1(v.left(1) + d.left(5) + '.' + d.mid(5));
+    const Bytes d = sub(v, 1);
+    return latin1(left(v, 1)) + latin1(left(d, 5)) + QLatin1Char('.') + latin1(sub(d, 5));
 }
 
 // A coordinate of the measurement records: a sign, 8 integer digits and 4 decimals.
-QString gtsMeasCoordinate(const QByteArray& v)
+QString gtsMeasCoordinate(Bytes v)
 {
-    if (v.isEmpty() || allStars(v))
+    if (noValue(v))
         return QString();
-    return QString::fromLatin1(v.left(1)) + TrimLeadingZeros(QString::fromLatin1(v.mid(1, 8) + '.' + v.mid(9)));
+    return latin1(left(v, 1)) + TrimLeadingZeros(latin1(sub(v, 1, 8)) + QLatin1Char('.') + latin1(sub(v, 9)));
 }
 
 // A value of a wide record with a decimal point after its first `whole` characters.
-QString pointAfter(const QByteArray& v, qsizetype whole)
+QString pointAfter(Bytes v, qsizetype whole)
 {
-    if (v.isEmpty() || allStars(v))
+    if (noValue(v))
         return QString();
-    return QString::fromLatin1(v.left(whole) + '.' + v.mid(whole));
+    return latin1(left(v, whole)) + QLatin1Char('.') + latin1(sub(v, whole));
 }
 
-QString compensator(const QByteArray& v)
+QString compensator(Bytes v)
 {
-    if (v == "t")
+    if (v == Bytes("t"))
         return QStringLiteral("XON YON");
-    if (v == "*")
+    if (v == Bytes("*"))
         return QStringLiteral("XOFF YOFF");
-    if (v == "x")
+    if (v == Bytes("x"))
         return QStringLiteral("XON YOFF");
     return gbkText(v);
 }
 
 // The code (after the next "*", up to the following "_") and the target height
 // (`width` bytes after the next ","; -1: the rest of the record) from `pos` on.
-void codeAndHeight(const QByteArray& block, qsizetype pos, qsizetype width, QString* code, QString* height)
+void codeAndHeight(Bytes block, qsizetype pos, qsizetype width, QString* code, QString* height)
 {
     pos = qMin(pos, block.size());
     const qsizetype star = block.indexOf('*', pos);
@@ -175,32 +190,44 @@ void codeAndHeight(const QByteArray& block, qsizetype pos, qsizetype width, QStr
         qsizetype end = block.indexOf('_', star + 1);
         if (end < 0)
             end = block.size();
-        *code = gbkText(block.mid(star + 1, end - star - 1));
+        *code = gbkText(sub(block, star + 1, end - star - 1));
         pos = end;
     }
     const qsizetype comma = block.indexOf(',', pos);
-    *height = comma < 0 ? QString() : gbkText(block.mid(comma + 1, width));
+    *height = comma < 0 ? QString() : gbkText(sub(block, comma + 1, width));
 }
 
-// Decodes one record block (the text after its "_+") into a comma line, or "".
-QString decodeMeasRecord(const QByteArray& block)
+// Appends the fields as one comma line ended by CR LF.
+void emitLine(QString& out, std::initializer_list<QString> fields)
+{
+    bool first = true;
+    for (const QString& f : fields) {
+        if (!first)
+            out += QLatin1Char(',');
+        out += f;
+        first = false;
+    }
+    out += QLatin1String("\r\n");
+}
+
+// Decodes one record block (the text after its "_+") into a comma line appended to `out`.
+void decodeMeasRecord(Bytes block, QString& out)
 {
     const qsizetype u = block.indexOf('_');
     if (u < 0)
-        return QString();
-    const QString name = gbkText(block.left(u));
-    QStringList f;
+        return;
+    const QString name = gbkText(left(block, u));
     const char afterU = u + 1 < block.size() ? block.at(u + 1) : '\0';
     if (afterU == '(') {
         const qsizetype close = block.indexOf(')', u + 2);
-        const QByteArray inner = close < 0 ? block.mid(u + 2) : block.mid(u + 2, close - u - 2);
-        const QByteArray after = close < 0 ? QByteArray() : block.mid(close + 1);
-        f << QStringLiteral("测站") << name << gbkText(inner) << gbkText(after);
-        return f.join(QLatin1Char(',')) + QLatin1String("\r\n");
+        const Bytes inner = close < 0 ? sub(block, u + 2) : sub(block, u + 2, close - u - 2);
+        const Bytes after = close < 0 ? Bytes() : sub(block, close + 1);
+        emitLine(out, {QStringLiteral("测站"), name, gbkText(inner), gbkText(after)});
+        return;
     }
     const qsizetype m = u + 2;
     if (m >= block.size())
-        return QString();
+        return;
     const char marker = block.at(m);
     QString code, height;
     switch (marker) {
@@ -208,13 +235,13 @@ QString decodeMeasRecord(const QByteArray& block)
     case '\'': {
         const bool w = marker == '\'';
         Cursor c{block, m + 1};
-        const QByteArray va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8), sax = c.take(w ? 3 : 4), au = c.take(1),
-                         say = c.take(w ? 3 : 4), further = c.take(3);
+        const Bytes va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8), sax = c.take(w ? 3 : 4), au = c.take(1),
+                    say = c.take(w ? 3 : 4), further = c.take(3);
         const char unit = au.isEmpty() ? '\0' : au.at(0);
         codeAndHeight(block, c.pos, w ? 6 : 5, &code, &height);
-        f << QStringLiteral("角度") << name << gtsAngle(va, unit, w, 7) << gtsAngle(ha, unit, w, 8) << gtsTilt(sax, unit)
-          << gtsTilt(say, unit) << gbkText(au) << gbkText(further) << code << height;
-        break;
+        emitLine(out, {QStringLiteral("角度"), name, gtsAngle(va, unit, w, 7), gtsAngle(ha, unit, w, 8), gtsTilt(sax, unit),
+                       gtsTilt(say, unit), gbkText(au), gbkText(further), code, height});
+        return;
     }
     case '?':
     case '(':
@@ -223,46 +250,43 @@ QString decodeMeasRecord(const QByteArray& block)
         const bool slope = marker == '?' || marker == '(';
         const bool w = marker == '(' || marker == '*';
         Cursor c{block, m + 1};
-        const QByteArray dist = c.take(w ? 9 : 8), du = c.take(1), va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8),
-                         au = c.take(1);
-        const QByteArray second = slope ? c.take(w ? 9 : 8) : c.take(w ? 10 : 9);
-        const QByteArray ss = c.take(1), bs = c.take(2), gr = c.take(w ? 5 : 3), pc = c.take(w ? 4 : 3);
+        const Bytes dist = c.take(w ? 9 : 8), du = c.take(1), va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8), au = c.take(1);
+        const Bytes second = slope ? c.take(w ? 9 : 8) : c.take(w ? 10 : 9);
+        const Bytes ss = c.take(1), bs = c.take(2), gr = c.take(w ? 5 : 3), pc = c.take(w ? 4 : 3);
         c.take(3);
         const char unit = au.isEmpty() ? '\0' : au.at(0);
         codeAndHeight(block, c.pos, w ? 6 : 5, &code, &height);
-        f << (slope ? QStringLiteral("斜距") : QStringLiteral("平距")) << name << gtsDistance(dist) << gbkText(du)
-          << gtsAngle(va, unit, w, 7) << gtsAngle(ha, unit, w, 8) << gbkText(au)
-          << (slope ? gtsDistance(second) : gtsHeight(second)) << compensator(ss) << gbkText(bs)
-          << (w ? pointAfter(gr, 4) : gbkText(gr)) << (w ? pointAfter(pc, 3) : gbkText(pc)) << code << height;
-        break;
+        emitLine(out, {slope ? QStringLiteral("斜距") : QStringLiteral("平距"), name, gtsDistance(dist), gbkText(du),
+                       gtsAngle(va, unit, w, 7), gtsAngle(ha, unit, w, 8), gbkText(au),
+                       slope ? gtsDistance(second) : gtsHeight(second), compensator(ss), gbkText(bs),
+                       w ? pointAfter(gr, 4) : gbkText(gr), w ? pointAfter(pc, 3) : gbkText(pc), code, height});
+        return;
     }
     case '[': {
         const char next = m + 1 < block.size() ? block.at(m + 1) : '\0';
         if (next == '/') {
-            const QByteArray du = block.mid(m + 41, 1), au = block.mid(m + 51, 1);
+            const Bytes au = sub(block, m + 51, 1);
             const char unit = au.isEmpty() ? '\0' : au.at(0);
             codeAndHeight(block, m + 55, -1, &code, &height);
-            f << QStringLiteral("坐标(标准)") << name << gtsMeasCoordinate(block.mid(m + 2, 13))
-              << gtsMeasCoordinate(block.mid(m + 15, 13)) << gtsMeasCoordinate(block.mid(m + 28, 13)) << gbkText(du)
-              << gtsAngle(block.mid(m + 42, 9), unit, true, 8) << gbkText(au) << code << height;
+            emitLine(out, {QStringLiteral("坐标(标准)"), name, gtsMeasCoordinate(sub(block, m + 2, 13)),
+                           gtsMeasCoordinate(sub(block, m + 15, 13)), gtsMeasCoordinate(sub(block, m + 28, 13)),
+                           gbkText(sub(block, m + 41, 1)), gtsAngle(sub(block, m + 42, 9), unit, true, 8), gbkText(au), code,
+                           height});
         } else if (next == 'W') {
-            const QByteArray au = block.mid(m + 30, 1);
+            const Bytes au = sub(block, m + 30, 1);
             const char unit = au.isEmpty() ? '\0' : au.at(0);
             codeAndHeight(block, m + 85, 6, &code, &height);
-            f << QStringLiteral("坐标(附观测值)") << name << gtsDistance(block.mid(m + 3, 9)) << gbkText(block.mid(m + 12, 1))
-              << gtsAngle(block.mid(m + 13, 8), unit, true, 7) << gtsAngle(block.mid(m + 21, 9), unit, true, 8)
-              << gbkText(au) << gtsMeasCoordinate(block.mid(m + 31, 13)) << gtsMeasCoordinate(block.mid(m + 44, 13))
-              << gtsMeasCoordinate(block.mid(m + 57, 13)) << compensator(block.mid(m + 70, 1))
-              << gbkText(block.mid(m + 71, 2)) << QString() << QString() << code << height;
-        } else {
-            return QString();
+            emitLine(out, {QStringLiteral("坐标(附观测值)"), name, gtsDistance(sub(block, m + 3, 9)), gbkText(sub(block, m + 12, 1)),
+                           gtsAngle(sub(block, m + 13, 8), unit, true, 7), gtsAngle(sub(block, m + 21, 9), unit, true, 8),
+                           gbkText(au), gtsMeasCoordinate(sub(block, m + 31, 13)), gtsMeasCoordinate(sub(block, m + 44, 13)),
+                           gtsMeasCoordinate(sub(block, m + 57, 13)), compensator(sub(block, m + 70, 1)),
+                           gbkText(sub(block, m + 71, 2)), QString(), QString(), code, height});
         }
-        break;
+        return;
     }
     default:
-        return QString();
+        return;
     }
-    return f.join(QLatin1Char(',')) + QLatin1String("\r\n");
 }
 
 // Columns filled by the fields after the kind of a decoded measurement line.
@@ -377,14 +401,14 @@ QByteArray UnblockGts(const QByteArray& received)
 
 QString DecodeGtsCode(const QByteArray& unblocked)
 {
+    const Bytes b(unblocked);
     QString out;
     qsizetype from = 0;
     for (;;) {
-        const qsizetype p = unblocked.indexOf("_:", from);
+        const qsizetype p = b.indexOf(Bytes("_:"), from);
         if (p < 0)
             break;
-        out += gbkText(unblocked.mid(p + 2, 3)) + QLatin1Char(',') + gbkText(beforeBlank(unblocked.mid(p + 5, 14)))
-               + QLatin1String("\r\n");
+        out += gbkText(sub(b, p + 2, 3)) + QLatin1Char(',') + gbkText(beforeBlank(sub(b, p + 5, 14))) + QLatin1String("\r\n");
         from = p + 2;
     }
     return out;
@@ -393,22 +417,22 @@ QString DecodeGtsCode(const QByteArray& unblocked)
 QString DecodeGtsCoor(const QByteArray& unblocked)
 {
     // A field is a sign and 11 digits in thousandths; without "+" the value is negative.
-    auto value = [](const QByteArray& f) -> QString {
+    auto value = [](Bytes f) -> QString {
         if (f.isEmpty())
             return QString();
-        const QByteArray r = f.right(11);
-        const QString v = TrimLeadingZeros(QString::fromLatin1(r.left(8) + '.' + r.right(3)));
+        const Bytes r = right(f, 11);
+        const QString v = TrimLeadingZeros(latin1(left(r, 8)) + QLatin1Char('.') + latin1(right(r, 3)));
         return f.contains('+') ? v : QLatin1Char('-') + v;
     };
+    const Bytes b(unblocked);
     QString out;
     qsizetype from = 0;
     for (;;) {
-        const qsizetype p = unblocked.indexOf("_+", from);
+        const qsizetype p = b.indexOf(Bytes("_+"), from);
         if (p < 0)
             break;
-        out += gbkText(beforeBlank(unblocked.mid(p + 2, 10))) + QLatin1Char(',') + value(unblocked.mid(p + 15, 12))
-               + QLatin1Char(',') + value(unblocked.mid(p + 30, 12)) + QLatin1Char(',') + value(unblocked.mid(p + 45, 12))
-               + QLatin1String("\r\n");
+        out += gbkText(beforeBlank(sub(b, p + 2, 10))) + QLatin1Char(',') + value(sub(b, p + 15, 12)) + QLatin1Char(',')
+               + value(sub(b, p + 30, 12)) + QLatin1Char(',') + value(sub(b, p + 45, 12)) + QLatin1String("\r\n");
         from = p + 2;
     }
     return out;
@@ -416,12 +440,14 @@ QString DecodeGtsCoor(const QByteArray& unblocked)
 
 QString DecodeGtsMeas(const QByteArray& unblocked)
 {
+    const Bytes b(unblocked);
     QString out;
-    qsizetype p = unblocked.indexOf("_+");
+    out.reserve(unblocked.size() + unblocked.size() / 2);
+    qsizetype p = b.indexOf(Bytes("_+"));
     while (p >= 0) {
-        const qsizetype next = unblocked.indexOf("_+", p + 2);
-        const qsizetype end = next < 0 ? unblocked.size() : next;
-        out += decodeMeasRecord(unblocked.mid(p + 2, end - p - 2));
+        const qsizetype next = b.indexOf(Bytes("_+"), p + 2);
+        const qsizetype end = next < 0 ? b.size() : next;
+        decodeMeasRecord(sub(b, p + 2, end - p - 2), out);
         p = next;
     }
     return out;

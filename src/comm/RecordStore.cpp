@@ -18,7 +18,6 @@ const TableRows* ParsedRows::rowsOf(const QString& table) const
     return nullptr;
 }
 
-
 namespace {
 
 QString errorText(const QSqlError& e)

@@ -180,6 +180,35 @@ private slots:
         QVERIFY(parse->isEnabled() && raw->isEnabled());
     }
 
+    void parseDownloadFillsTheList()
+    {
+        QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                      {1, "A", "OLD", "1", "2", "3", "C"}));
+        m_frame->commands().trigger(cmd::Download);
+        auto* dlg = m_frame->findChild<CDownloadDlg*>();
+        dlg->OnInstrumentChanged(2);
+        dlg->OnCategoryChanged(1);
+        QCOMPARE(m_app->m_nDataKind, int(KIND_COORD));
+        sim::PtyInstrument inst;
+        QVERIFY(inst.ok());
+        inst.exportAs(1);
+        inst.start(sim::Script().pause(200).send("C,P1,1.000,2.000,3.000,K1,\r\nC,P2,4.000,5.000,6.000,K2,\r\n\x04", 7, 20));
+        QSignalSpy finished(dlg, &CDownloadDlg::transferFinished);
+        QTest::mouseClick(child<QPushButton>(dlg, "button1020"), Qt::LeftButton);
+        // The list is emptied while the transfer runs; the table is not.
+        QCOMPARE(m_frame->listView()->listData().rows.size(), 0);
+        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("OLD"));
+        QVERIFY(finished.wait(20000));
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.messages.join('|')));
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(child<QPushButton>(dlg, "button1020")->isEnabled());
+        const ListData& list = m_frame->listView()->listData();
+        QCOMPARE(list.kind, int(KIND_COORD));
+        QCOMPARE(list.rows.size(), 2);
+        QVERIFY(list.rows[0].contains(QStringLiteral("P1")) && list.rows[1].contains(QStringLiteral("K2")));
+        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select SN from CoorEdit order by ID;")), QByteArray("P1\nP2\n"));
+    }
+
     void closingStopsTheTransferAndOneAtATime()
     {
         sim::PtyInstrument inst;

@@ -303,14 +303,14 @@ void CommLinkTest::transfers_data()
     // The USB instrument answers "1" to the second "D0"; what follows the "1" in that
     // reply (read 300 ms after "D0") is not data.
     QTest::newRow("USB, D0 exchange")
-        << int(KIND_USB) << 0 << sim::Script().expect("D0", 2).send("1zz").pause(500).send("USBDATA\r\n\x04") << true
+        << int(KIND_USB) << 0 << sim::Script().expect("D0", 2).send("1zz").pause(650).send("USBDATA\r\n\x04") << true
         << QByteArray("USBDATA\r\n") << QByteArray("D0D0");
     // One byte a poll is data like any other (the K and USB loops once dropped them).
     QTest::newRow("K one byte at a time")
         << int(KIND_VEGA_COORD) << 0 << sim::Script().send("ABCDEFGHIJ\x04", 1, 25) << true << QByteArray("ABCDEFGHIJ")
         << QByteArray("*");
     QTest::newRow("USB two bytes at a time")
-        << int(KIND_USB) << 0 << sim::Script().expect("D0").send("1").pause(500).send("ABCDEFGH\x04", 2, 25) << true
+        << int(KIND_USB) << 0 << sim::Script().expect("D0").send("1").pause(650).send("ABCDEFGH\x04", 2, 25) << true
         << QByteArray("ABCDEFGH") << QByteArray("*");
     QTest::newRow("everything from the first EOT dropped")
         << int(KIND_ALDER_MEAS) << 0 << sim::Script().send("AB\x04" "CD\x04" "EF") << true << QByteArray("AB")
@@ -452,7 +452,7 @@ void CommLinkTest::cliRawDownload()
         // Raw download of the M edition (any category given is ignored).
         {{"download", "--instrument", "1", "--category", "3", "--raw", out},
          sim::Script().send("L1\r\nL2\nL3\r\n\x04xyz", 4, 20), "L1\r\nL2\nL3\r\n"},
-        {{"download", "--usb", "--raw", out}, sim::Script().expect("D0").send("1").pause(500).send("U\r\n\x04"), "U\r\n"},
+        {{"download", "--usb", "--raw", out}, sim::Script().expect("D0").send("1").pause(650).send("U\r\n\x04"), "U\r\n"},
     };
     for (const Case& c : cases) {
         sim::PtyInstrument inst;
@@ -499,41 +499,56 @@ void CommLinkTest::cliFailureLeavesTables()
 void CommLinkTest::cliParseDownload_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("protocol");
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QString>("query");
     QTest::addColumn<QByteArray>("rows");
+    const QString coor = QStringLiteral("select ID,ATTR,SN,NCOOR,ECOOR,ZCOOR,CODE from CoorEdit order by ID;");
     // "测点2" travels as GBK and is stored as text.
     QTest::newRow("N coordinates")
-        << QStringList {"--instrument", "2", "--category", "1"}
-        << QByteArray("C,P1,100.000,200.000,10.000,C1,\r\nC,\xb2\xe2\xb5\xe3" "2,1.5,2.5,3.5,C2,\r\n\x04")
-        << "select ID,ATTR,SN,NCOOR,ECOOR,ZCOOR,CODE from CoorEdit order by ID;"
+        << QStringList {"--instrument", "2", "--category", "1"} << 0
+        << QByteArray("C,P1,100.000,200.000,10.000,C1,\r\nC,\xb2\xe2\xb5\xe3" "2,1.5,2.5,3.5,C2,\r\n\x04") << coor
         << QByteArray("1|Lyra_COOR|P1|100.000|200.000|10.000|C1\n2|Lyra_COOR|测点2|1.5|2.5|3.5|C2\n");
     QTest::newRow("M entered coordinate")
-        << QStringList {"--instrument", "1"} << QByteArray("A,P1,100.0,200.0,10.0,CODE1\r\n\x04")
+        << QStringList {"--instrument", "1"} << 0 << QByteArray("A,P1,100.0,200.0,10.0,CODE1\r\n\x04")
         << "select ID,ATTR,SN,NCOOR,ECOOR,ZCOOR,CODE from BirchMeas; select ATTR,SN from CoorEdit;"
         << QByteArray("1|Vega/Lyra_输入坐标|P1|100.0|200.0|10.0|CODE1\nBirch/Cedar_COOR|P1\n");
+    // GTS coordinate blocks (a fixture of the record parsers) over the K conversation.
+    QTest::newRow("K protocol 0, GTS coordinates")
+        << QStringList {"--instrument", "0", "--category", "1"} << 0
+        << readFile(dataPath(QStringLiteral("comm/gts_coor.bin"))) + "\x04" << coor
+        << QByteArray("1|Vega_GTS_COOR|PT1|1234.567|-12.345|0.500|\n2|Vega_GTS_COOR|界桩1|-1.000|2.000|-0.001|\n"
+                      "3|Vega_GTS_COOR|A|0.000|0.000|99999999.999|\n");
+    // SSS coordinates: east before north; the code "墙" in GBK.
+    QTest::newRow("K protocol 1, SSS coordinates")
+        << QStringList {"--instrument", "0", "--category", "4"} << 1
+        << QByteArray("P1,500.000,1000.000,20.000,\xc7\xbd\r\n\x04") << coor
+        << QByteArray("1|Vega_SSS_COOR|P1|1000.000|500.000|20.000|墙\n");
 }
 
 void CommLinkTest::cliParseDownload()
 {
     QFETCH(QStringList, args);
+    QFETCH(int, protocol);
     QFETCH(QByteArray, sent);
     QFETCH(QString, query);
     QFETCH(QByteArray, rows);
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("a.db"));
+    QCOMPARE(runCli({"--db", db, "comconfig", "--protocol", QString::number(protocol)}).exitCode, 0);
     // Rows of an earlier download are replaced by the new ones.
-    QCOMPARE(runCli({"--db", db, "comconfig"}).exitCode, 0);
     sqlite3(db, QStringLiteral("insert into CoorEdit (ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE) values (9, 'A', 'OLD', '1', '2', '3', 'C');"));
     sim::PtyInstrument inst;
     QVERIFY(inst.ok());
-    inst.start(sim::Script().send(bytes(sent), 16, 10));
+    sim::Script script;
+    if (protocol == 1)
+        script.expect("\x06").send("\x06").pause(50);
+    inst.start(script.send(bytes(sent), 16, 10));
     const CliResult r = runCli(QStringList {"--db", db, "download"} + args, envWithPort(1, inst.slavePath()));
-    if (r.err.contains("No parser is built into this program yet."))
-        QSKIP("the record parsers are not part of this build yet");
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QCOMPARE(sqlite3(db, query), rows);
-    QVERIFY(!r.out.isEmpty());
+    // stdout: the list of the kind, its header line and one line per row.
+    QCOMPARE(r.out.count("\r\n"), rows.count('\n') + 1 - (query.contains("BirchMeas") ? 1 : 0));
 }
 
 void CommLinkTest::cliUsage_data()

@@ -39,6 +39,25 @@ char at(const QByteArray& block, int i) { return i < block.size() ? block.at(i) 
 
 bool isBlank(const QByteArray& t) { return t.trimmed().isEmpty(); }
 
+/// A fixed field may end in the first byte of a double-byte (GBK) character whose second
+/// byte lay beyond the field; that half character is dropped.
+QByteArray withoutCutCharacter(QByteArray t)
+{
+    int i = 0;
+    while (i < t.size()) {
+        if (static_cast<unsigned char>(t.at(i)) >= 0x81) {
+            if (i + 1 >= t.size()) {
+                t.chop(1);
+                break;
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return t;
+}
+
 /// Field `n` of the '|'-separated line, cut to `limit` characters.
 QByteArray field(const QList<QByteArray>& fields, int n, int limit)
 {
@@ -316,7 +335,7 @@ void ConvertLevelLine(WrenConversionState& st, WrenRecord& r, const QByteArray& 
             record(WREN_LFREND);
         } else {
             record(WREN_ADDN);
-            r.text = header;
+            r.text = withoutCutCharacter(header);
             st.sight = SIGHT_NORMAL;
         }
         return;

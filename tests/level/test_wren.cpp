@@ -238,6 +238,10 @@ private slots:
         QTest::newRow("repeat header ignored") << levelLine(toHeader("Station repeated", "3")) << QByteArray();
         QTest::newRow("short value block pads with blanks")
             << QByteArray("x|y|KD1 P1            12:00:001   3|Rb 1.5|HD 2") << QByteArray("LRb,   3,P1      ,     ,1.5,2,1,1,12:00:00,\r\n");
+        // A 21-byte annotation cut inside its eleventh GBK character keeps ten.
+        const QByteArray gbk = "\xb2\xe2\xc1\xbf\xcf\xdf\xc2\xb7\xd2\xbb\xb6\xfe\xc8\xfd\xcb\xc4\xce\xe5\xc1\xf9\xc6";
+        QTest::newRow("annotation cut inside a character")
+            << levelLine("TO  " + gbk + "     9") << QByteArray("ADDN,   9,,," + gbk.left(20) + ",\r\n");
         QTest::newRow("reading before any line header is single")
             << levelLine(kd1("P1", ""), block("R", "1.00000")) << QByteArray("SP,    ,P1      ,     ,1.00000,,1,0,        ,m  \r\n");
     }

@@ -194,7 +194,7 @@ void ConvertLevelLine(WrenConversionState& st, WrenRecord& r, const QByteArray& 
         const QByteArray identField = sub(ident, 12, 16);
         if (identField == "#####")
             return;
-        r.point = sub(ident, 4, 11);
+        r.point = withoutCutCharacter(sub(ident, 4, 11));
         r.ident = identField;
         r.lineName = sub(ident, 27, 30);
         const bool inLine = r.lineName != "    ";

@@ -7,6 +7,8 @@
 #include "level/SerialLevelPort.h"
 
 #include <atomic>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace kestrel;
 using namespace kestrel::cli;
@@ -38,7 +40,12 @@ static int runQuill(CliContext& ctx)
                          IMessageSink::Icon::Error);
         return ExitFailed;
     }
-    const QuillOutcome r = QuillDownload(serial, port, browse.fileCount, ctx.args.has("--all") ? 0 : file, stop, ctx.sink);
+    const bool tty = isatty(fileno(stderr));
+    const QuillOutcome r = QuillDownload(serial, port, browse.fileCount, ctx.args.has("--all") ? 0 : file, stop, ctx.sink,
+                                         QuillTiming(), [tty, &browse](int n) {
+                                             if (tty)
+                                                 std::fprintf(stderr, "file %d/%d\n", n, browse.fileCount);
+                                         });
     ProjectDatabase& db = ctx.db();
     if (!db.IsConnected())
         return ExitFailed;

@@ -1,4 +1,6 @@
 #include "base/TextCodec.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -161,6 +163,23 @@ QString withCrLf(const QString& text)
 
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        // A device or pipe cannot be replaced by renaming: write to it directly and
+        // report every failure, including the one that only the final flush shows.
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return f.errorString();
+        if (f.write(bytes) != bytes.size() || !f.flush()) {
+            const QString err = f.errorString();
+            f.close();
+            return err;
+        }
+        f.close();
+        if (f.error() != QFileDevice::NoError)
+            return f.errorString();
+        return {};
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return f.errorString();

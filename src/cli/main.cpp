@@ -1,6 +1,9 @@
 // kestrel-cli: every job of the program without a window, on the same core.
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <cstdio>
+#include <string>
 
 #include "base/TextCodec.h"
 #include "cli/CliCommand.h"
@@ -18,9 +21,29 @@ static void printUsage(FILE* to)
     std::fwrite(b.constData(), 1, size_t(b.size()), to);
 }
 
+// A report written as PDF lays out text with fonts, which needs the GUI
+// application object; it runs on the offscreen platform, no window is shown.
+static bool needsGuiApplication(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--report" && QString::fromLocal8Bit(argv[i + 1]).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--report=", 0) == 0 && QString::fromLocal8Bit(argv[i]).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> appHolder;
+    if (needsGuiApplication(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        appHolder = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        appHolder = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *appHolder;
     QStringList args = app.arguments().mid(1);
     QString dbPath;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {

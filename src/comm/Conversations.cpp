@@ -71,6 +71,10 @@ bool ackExchange(CSerialPort& port, const std::atomic<bool>& stop, TransferResul
         for (int i = 0; i < n; ++i)
             if (reply[i] == kAck)
                 return true;
+        if (port.IsLost()) {
+            *outcome = failed(portLostMessage());
+            return false;
+        }
         if (++tries >= kAckTries) {
             *outcome = failed(QStringLiteral("等待超时"));
             return false;
@@ -95,6 +99,10 @@ bool d0Exchange(CSerialPort& port, const std::atomic<bool>& stop, TransferResult
         const int n = port.ReadData(reply, 20);
         if (n > 0 && reply[0] == '1')
             return true;
+        if (port.IsLost()) {
+            *outcome = failed(portLostMessage());
+            return false;
+        }
         if (++tries >= kD0Tries) {
             *outcome = failed(QStringLiteral("连接超时"));
             return false;
@@ -171,6 +179,8 @@ TransferResult converse(CSerialPort& port, Conversation c, bool ackProtocol, con
                 progress(received.size());
             if (eotAt < 0)
                 eotAt = received.indexOf(kEot, before);
+        } else if (port.IsLost()) {
+            return failed(portLostMessage());
         } else if (++idle > p.idleLimit) {
             return failed(p.idleMessage);
         }
@@ -183,6 +193,11 @@ TransferResult converse(CSerialPort& port, Conversation c, bool ackProtocol, con
         }
         sleepMs(p.sleepMs);
     }
+}
+
+QString portLostMessage()
+{
+    return QStringLiteral("仪器连接已断开，传输中止，数据未保存！");
 }
 
 QString portMissingMessage(int port)

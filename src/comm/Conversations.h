@@ -60,6 +60,9 @@ TransferResult converse(CSerialPort& port, Conversation c, bool ackProtocol, con
 TransferResult runDownload(CSerialPort& port, const ComSettings& settings, int kind, const std::atomic<bool>& stop,
                            const ProgressFn& progress = {});
 
+/// The message of a device that went away during a conversation.
+QString portLostMessage();
+
 /// The port-missing message for port n.
 QString portMissingMessage(int port);
 

@@ -115,6 +115,7 @@ int CSerialPort::Open(int port, unsigned baud, unsigned char byteSize, unsigned 
     }
     m_fd = fd;
     m_bOpened = true;
+    m_bLost = false;
     return 1;
 }
 
@@ -171,6 +172,16 @@ int CSerialPort::ReadData(char* buffer, int limit)
             return int(n);
         if (n < 0 && errno == EINTR)
             continue;
+        // Nothing waiting reads as 0 bytes (raw mode without a minimum) or EAGAIN. A
+        // hang-up also reads as 0 bytes, so ask the line whether it is still there;
+        // any other error means the device is gone (an unplugged adapter).
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_bLost = true;
+        } else {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                m_bLost = true;
+        }
         return 0;
     }
 }

@@ -46,6 +46,9 @@ public:
     int FinishSend();
 
     bool IsOpen() const { return m_bOpened; }
+    /// True once the device went away while open (an unplugged adapter, a hung-up
+    /// line): reads then fail at once instead of bringing nothing.
+    bool IsLost() const { return m_bLost; }
     /// The line settings as the driver reports them after Open (for tests and the
     /// settings dialog): baud rate, data bits, parity code, stop bits (1 or 2).
     struct LineState {
@@ -66,6 +69,7 @@ public:
 private:
     int m_fd = -1;
     bool m_bOpened = false;
+    bool m_bLost = false;
 };
 
 } // namespace kestrel

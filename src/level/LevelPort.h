@@ -15,6 +15,8 @@ public:
     /// keeps the settings it was opened with).
     virtual bool Open(int port, unsigned baud, int byteSize, int parity, int stopBits) = 0;
     virtual bool IsOpen() const = 0;
+    /// True once the device went away while open (an unplugged adapter, a hung-up line).
+    virtual bool IsLost() const { return false; }
     virtual void Close() = 0;
     /// Sends the bytes; returns the count sent.
     virtual int SendData(const char* data, int count) = 0;

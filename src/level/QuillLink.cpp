@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "base/TextCodec.h"
+#include "comm/Conversations.h"
 #include "db/ProjectDatabase.h"
 
 #include <QList>
@@ -16,6 +17,16 @@ void sleepMs(int ms)
 {
     if (ms > 0)
         QThread::msleep(ulong(ms));
+}
+
+/// The level went away during the conversation: the transfer ends at once, nothing kept.
+QuillOutcome lost(ILevelPort& port, IMessageSink& sink, QuillOutcome r)
+{
+    port.Purge();
+    port.Close();
+    sink.message(portLostMessage(), IMessageSink::Icon::Warning);
+    r.status = QuillOutcome::Lost;
+    return r;
 }
 
 } // namespace
@@ -103,6 +114,8 @@ QuillOutcome QuillBrowse(ILevelPort& port, int portNumber, const std::atomic<boo
             idle = 0;
             continue;
         }
+        if (port.IsLost())
+            return lost(port, sink, r);
         if (!answer.isEmpty())
             break; // the answer is complete
         if (++idle > timing.idleLimit) {
@@ -160,6 +173,9 @@ QuillOutcome QuillDownload(ILevelPort& port, int portNumber, int fileCount, int 
             if (got > 0) {
                 fileText.append(buf, got);
                 idle = 0;
+            } else if (port.IsLost()) {
+                r.text.clear();
+                return lost(port, sink, r);
             } else if (!fileText.isEmpty()) {
                 break; // this file is complete
             } else if (++idle > timing.idleLimit) {

@@ -23,7 +23,7 @@ struct QuillTiming {
 };
 
 struct QuillOutcome {
-    enum Status { Ok, PortFailed, TimedOut, Stopped, NoFiles, Empty };
+    enum Status { Ok, PortFailed, TimedOut, Stopped, NoFiles, Empty, Lost };
     Status status = Ok;
     int fileCount = 0;  ///< browse: N
     QByteArray text;    ///< download: the "Quill_DATAn,..." lines, CR LF ended

@@ -13,6 +13,7 @@ public:
                            static_cast<unsigned char>(stopBits)) == 1;
     }
     bool IsOpen() const override { return m_port.IsOpen(); }
+    bool IsLost() const override { return m_port.IsLost(); }
     void Close() override { m_port.Close(); }
     int SendData(const char* data, int count) override { return m_port.SendData(data, count); }
     int ReadData(char* buffer, int limit) override { return m_port.ReadData(buffer, limit); }

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "base/TextCodec.h"
+#include "comm/Conversations.h"
 #include "db/ProjectDatabase.h"
 #include "level/WrenRecord.h"
 
@@ -46,6 +47,10 @@ WrenOutcome WrenReceive(ILevelPort& port, std::atomic<bool>& stop, IMessageSink&
                 if (buf[i] != '\r')
                     text += buf[i];
             idle = 0;
+        } else if (port.IsLost()) {
+            sink.message(portLostMessage(), IMessageSink::Icon::Warning);
+            r.status = WrenOutcome::Lost;
+            break;
         } else {
             ++idle;
         }
@@ -119,6 +124,12 @@ WrenOutcome WrenUpload(ILevelPort& port, const QList<QByteArray>& lines, std::at
             if (got.contains(XON))
                 break;
             if (got.contains(XOFF)) {
+                finished = true;
+                break;
+            }
+            if (n <= 0 && port.IsLost()) {
+                sink.message(portLostMessage(), IMessageSink::Icon::Warning);
+                r.status = WrenOutcome::Lost;
                 finished = true;
                 break;
             }

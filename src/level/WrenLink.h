@@ -21,7 +21,7 @@ struct WrenTiming {
 };
 
 struct WrenOutcome {
-    enum Status { Done, NotOpen, TimedOut, Stopped };
+    enum Status { Done, NotOpen, TimedOut, Stopped, Lost };
     Status status = Done;
     QByteArray text; ///< receive: what arrived, CRs removed, cut before EOT
     int sent = 0;    ///< upload: lines sent

@@ -4,6 +4,10 @@
 #include <QtTest>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "db/ProjectDatabase.h"
 #include "level/QuillLink.h"
 #include "level/SerialLevelPort.h"
@@ -306,6 +310,50 @@ private slots:
             QCOMPARE(r.text, QByteArray("first part\nsecond part\n"));
             QCOMPARE(m_sink.messages.last(), QString("数据下载成功!"));
         }
+    }
+
+    // The level unplugged in the middle of a transfer: the conversation ends at once with
+    // the message, nothing is kept.
+    void lineHangsUp_data()
+    {
+        QTest::addColumn<bool>("quill");
+        QTest::newRow("wren receive") << false;
+        QTest::newRow("quill download") << true;
+    }
+    void lineHangsUp()
+    {
+        QFETCH(bool, quill);
+        // An instrument side held by this test alone: closing it hangs up the line.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        char name[128] = {};
+        QVERIFY(::ptsname_r(master, name, sizeof name) == 0);
+        qputenv("KESTREL_COM8", name);
+        SerialLevelPort port;
+        QVERIFY(quill ? port.Open(8, 38400, 8, 0, 0) : WrenOpenPort(port, 8));
+        std::atomic<bool> stop{false};
+        int status = -1;
+        QByteArray text;
+        std::thread worker([&] {
+            if (quill) {
+                const QuillOutcome r = QuillDownload(port, 8, 1, 1, stop, m_sink, QuillTiming{0, 5, 0, 200, 1000});
+                status = int(r.status);
+                text = r.text;
+            } else {
+                const WrenOutcome r = WrenReceive(port, stop, m_sink, WrenTiming{5, 4000, 2});
+                status = int(r.status);
+            }
+        });
+        QThread::msleep(200);
+        const QByteArray part = "  Quill File 1\r\nJob\r\nhead\r\n1,P1,";
+        QCOMPARE(::write(master, part.constData(), size_t(part.size())), ssize_t(part.size()));
+        QThread::msleep(5); // far less than a read interval: the file is still arriving
+        ::close(master);
+        worker.join();
+        QCOMPARE(status, quill ? int(QuillOutcome::Lost) : int(WrenOutcome::Lost));
+        QVERIFY(text.isEmpty());
+        QCOMPARE(m_sink.messages, QStringList{"仪器连接已断开，传输中止，数据未保存！"});
     }
 
     void wrenNotOpen()

@@ -1,0 +1,86 @@
+#include "level/ui/LevelWorker.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace kestrel {
+
+/// Shows the job's messages on the GUI thread; while the worker is being shut down,
+/// questions are answered OK (stop) and messages are dropped, so that nothing waits
+/// on a window that is closing.
+class CLevelWorker::ForwardingSink : public IMessageSink {
+public:
+    explicit ForwardingSink(CLevelWorker& w) : m_w(w) {}
+    void message(const QString& text, Icon icon) override
+    {
+        if (m_w.m_closing.load())
+            return;
+        if (QThread::currentThread() == m_w.thread()) {
+            m_w.m_gui.message(text, icon);
+            return;
+        }
+        QMetaObject::invokeMethod(&m_w, [this, text, icon] { m_w.m_gui.message(text, icon); },
+                                  Qt::BlockingQueuedConnection);
+    }
+    bool question(const QString& text) override
+    {
+        if (m_w.m_closing.load())
+            return true;
+        if (QThread::currentThread() == m_w.thread())
+            return m_w.m_gui.question(text);
+        bool answer = true;
+        QMetaObject::invokeMethod(&m_w, [this, text, &answer] { answer = m_w.m_gui.question(text); },
+                                  Qt::BlockingQueuedConnection);
+        return answer;
+    }
+
+private:
+    CLevelWorker& m_w;
+};
+
+CLevelWorker::CLevelWorker(IMessageSink& guiSink, QObject* parent)
+    : QObject(parent), m_gui(guiSink), m_sink(std::make_unique<ForwardingSink>(*this))
+{
+}
+
+CLevelWorker::~CLevelWorker() { stopAndWait(); }
+
+bool CLevelWorker::start(Job job)
+{
+    if (m_thread)
+        return false;
+    m_stop.store(false);
+    m_closing.store(false);
+    m_thread = QThread::create([this, job] { job(*m_sink, m_stop, *this); });
+    // A finished signal still queued from a job that stopAndWait() already collected
+    // must not touch a later job: each job has its own number.
+    const quint64 generation = ++m_generation;
+    connect(m_thread, &QThread::finished, this, [this, generation] {
+        if (generation != m_generation || !m_thread)
+            return;
+        QThread* t = m_thread;
+        m_thread = nullptr;
+        t->deleteLater();
+        if (!m_closing.load())
+            emit finished();
+    });
+    m_thread->start();
+    return true;
+}
+
+void CLevelWorker::stopAndWait()
+{
+    if (!m_thread)
+        return;
+    m_closing.store(true);
+    m_stop.store(true);
+    // A message the job sent just before may be waiting for the GUI thread.
+    while (!m_thread->wait(10))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread* t = m_thread;
+    m_thread = nullptr;
+    ++m_generation;
+    delete t;
+}
+
+} // namespace kestrel

@@ -216,7 +216,15 @@ CKestrelHDFormView::CKestrelHDFormView(ProjectDatabase& db, QWidget* parent) : Q
     m_view->setColumnWidth(1, 50);
 }
 
-CKestrelHDFormView::~CKestrelHDFormView() = default;
+CKestrelHDFormView::~CKestrelHDFormView()
+{
+    // The grid is a member and dies before QWidget deletes the child widgets: take the
+    // view and its model down first, so that nothing reads the grid after it is gone.
+    delete m_view;
+    m_view = nullptr;
+    delete m_model;
+    m_model = nullptr;
+}
 
 QLineEdit* CKestrelHDFormView::addField(QGridLayout* layout, int row, int col, const QString& label, const QString& unit,
                                         int id, const char* name)

@@ -1,6 +1,5 @@
 #include "db/BulkInsert.h"
 
-#include <QSqlDriver>
 #include <sqlite3.h>
 
 #include "base/Messages.h"
@@ -69,9 +68,7 @@ bool bulkInsert(ProjectDatabase& db, const QString& table, const QStringList& co
 {
     if (rowCount <= 0)
         return true;
-    QSqlDriver* driver = db.handle().driver();
-    const QVariant h = driver ? driver->handle() : QVariant();
-    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+    sqlite3* handle = db.nativeHandle();
     if (!handle) {
         db.sink().message(QStringLiteral("no database handle"), IMessageSink::Icon::Error);
         return false;

@@ -187,7 +187,8 @@ void ProjectDatabase::Disconnect()
 {
     m_recordset.m_query = QSqlQuery();
     m_recordset.m_open = false;
-    qDeleteAll(m_insertCache);
+    for (sqlite3_stmt* stmt : std::as_const(m_insertCache))
+        sqlite3_finalize(stmt);
     m_insertCache.clear();
     if (m_db.isValid()) {
         m_db.close();
@@ -279,8 +280,7 @@ QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStrin
     QList<QStringList> rows;
     if (!ensureConnected())
         return rows;
-    const QVariant h = m_db.driver()->handle();
-    sqlite3* handle = h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+    sqlite3* handle = nativeHandle();
     if (!handle) {
         reportError(QStringLiteral("no database handle"));
         return rows;
@@ -333,31 +333,70 @@ QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStrin
     return rows;
 }
 
+sqlite3* ProjectDatabase::nativeHandle()
+{
+    if (!m_connected || !m_db.driver())
+        return nullptr;
+    const QVariant h = m_db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.data());
+}
+
 bool ProjectDatabase::InsertRow(const QString& table, const QStringList& columns, const QVariantList& values)
 {
     if (!ensureConnected())
         return false;
+    sqlite3* handle = nativeHandle();
+    if (!handle) {
+        reportError(QStringLiteral("no database handle"));
+        return false;
+    }
     const QString key = table + QLatin1Char('|') + columns.join(QLatin1Char(','));
-    QSqlQuery* q = m_insertCache.value(key);
-    if (!q) {
+    sqlite3_stmt* stmt = m_insertCache.value(key);
+    if (!stmt) {
         QStringList quoted, marks;
         for (const QString& c : columns) {
             quoted << QLatin1Char('"') + c + QLatin1Char('"');
             marks << QStringLiteral("?");
         }
-        q = new QSqlQuery(m_db);
-        if (!q->prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                            .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
-            reportError(errorText(q->lastError()));
-            delete q;
+        const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                   .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            reportError(QString::fromUtf8(sqlite3_errmsg(handle)));
+            sqlite3_finalize(stmt);
             return false;
         }
-        m_insertCache.insert(key, q);
+        m_insertCache.insert(key, stmt);
     }
-    for (int i = 0; i < values.size(); ++i)
-        q->bindValue(i, values.at(i));
-    if (!q->exec()) {
-        reportError(errorText(q->lastError()));
+    // SQLite's own binding: QtSql's per-value conversions cost several times the insert.
+    for (int i = 0; i < values.size() && i < columns.size(); ++i) {
+        const QVariant& v = values.at(i);
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
+            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            sqlite3_bind_double(stmt, i + 1, v.toDouble());
+            break;
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(stmt, i + 1);
+            break;
+        default: {
+            // Text, also when empty: the text columns are NOT NULL.
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, i + 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE) {
+        reportError(QString::fromUtf8(sqlite3_errmsg(handle)));
         return false;
     }
     m_lastError.clear();

@@ -9,6 +9,9 @@
 
 #include "base/Messages.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace kestrel {
 
 class ProjectDatabase;
@@ -102,6 +105,9 @@ public:
     void setReportErrors(bool report) { m_reportErrors = report; }
     bool reportsErrors() const { return m_reportErrors; }
     QSqlDatabase& handle() { return m_db; }
+    /// SQLite's own connection under QtSql (nullptr when not connected), for the few
+    /// hot paths where QtSql's per-value work dominates (the list fill, bulk inserts).
+    sqlite3* nativeHandle();
 
 private:
     friend class RecordSet;
@@ -118,7 +124,7 @@ private:
     bool m_reportErrors = true;
     QString m_lastError;
     RecordSet m_recordset;
-    QHash<QString, QSqlQuery*> m_insertCache;
+    QHash<QString, sqlite3_stmt*> m_insertCache;
 };
 
 /// Begins a transaction and rolls it back unless commit() was called.

@@ -208,7 +208,7 @@ private slots:
         const QString text = m_report->reportText();
         for (const char* s : {"闭合水准", "测区A", "四等", "51.23200", "-0.57300", "0.01000", "±12.64911", "李四"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), s);
-        QCOMPARE(QString::fromUtf8(sqlite3(m_db->path(), "select ProjectName, CalcName, Grade, fh from AdjustCommonFields")),
+        QCOMPARE(QString::fromUtf8(sqliteShell(m_db->path(), "select ProjectName, CalcName, Grade, fh from AdjustCommonFields")),
                  QStringLiteral("测区A|李四|四等|0.01000\n"));
 
         // PDF export from the report view

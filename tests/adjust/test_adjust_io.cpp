@@ -128,14 +128,14 @@ private slots:
         QCOMPARE(calculateAdjustment(g, AdjustOptions{}, f, sink), AdjustOutcome::Completed);
         QVERIFY(writeReportTables(db, g, f, ReportNames{QStringLiteral("测区一"), QString(), QStringLiteral("王五"), QStringLiteral("三等")}));
         // increments of kind 1 in rows 0 to n-3, angles from row 1 on
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select ID, Station, ObsAngle, Correction, Azimuth, SideLength, XCoordIncrement, "
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select ID, Station, ObsAngle, Correction, Azimuth, SideLength, XCoordIncrement, "
                                                    "AdjustedYIncrement, XCoord from ClosedTraverse order by rowid")),
                  QStringLiteral("1|P|||90.0000|100.02|0.00000|100.01333|1000\n"
                                 "2|S1|90.0003|-3|0.0000|100.01|100.01000|-0.00667|999.99667\n"
                                 "3|S2|90.0003|-3|270.0000|100.00|-0.00000|-100.00667|1100.00334\n"
                                 "4|Q|90.0003|-3|180.0000|100.00000|||1100\n"
                                 "5|P|90.0003|-3|||||1000\n"));
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select * from AdjustCommonFields")),
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select * from AdjustCommonFields")),
                  QStringLiteral("1|测区一|三等||王五|300.03000|0.02236|±7.20000|0.01000|0.02000|13418|12||360.0012|360.0000\n"));
 
         // kind 4 writes no fr and no fb; kind 7 only names, grade and route length
@@ -146,10 +146,10 @@ private slots:
         calculateAdjustment(g4, AdjustOptions{}, f4, sink);
         QVERIFY(!f4.fr.isEmpty());
         QVERIFY(writeReportTables(db, g4, f4, ReportNames{QString(), QStringLiteral("张三"), QString(), QStringLiteral("三等")}));
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select * from AdjustCommonFields")),
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select * from AdjustCommonFields")),
                  QStringLiteral("1||三等|张三|||0.02236||-0.02000|0.01000|8944||||\n"));
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select count(*) from ClosedTraverse")), QStringLiteral("5\n"));
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select ID, ObsAngle, SideLength, AdjustedXIncrement from OneAngleConnectingTraverse order by rowid")),
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select count(*) from ClosedTraverse")), QStringLiteral("5\n"));
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select ID, ObsAngle, SideLength, AdjustedXIncrement from OneAngleConnectingTraverse order by rowid")),
                  QStringLiteral("1|||\n2|270.0000|100.01|0.01000\n3|90.0000|99.98|99.99000\n4|||\n"));
 
         AdjustGrid g7(ADJ_LEVEL_SPUR);
@@ -158,9 +158,9 @@ private slots:
         f7.fh = QStringLiteral("0.5");
         calculateAdjustment(g7, AdjustOptions{}, f7, sink);
         QVERIFY(writeReportTables(db, g7, f7, ReportNames{QString(), QString(), QString(), QStringLiteral("二等")}));
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select * from AdjustCommonFields")),
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select * from AdjustCommonFields")),
                  QStringLiteral("1||二等|||150.00000|||||||||\n"));
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select * from SpurLeveling order by rowid")),
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select * from SpurLeveling order by rowid")),
                  QStringLiteral("1|BM|100|1|1.5|10\n2|1|50|1|-0.25|11.50000\n3|2||||11.25000\n"));
     }
 
@@ -180,7 +180,7 @@ private slots:
         sink.clear();
         QVERIFY(!writeReportTables(db, g, f, ReportNames{}));
         QVERIFY(!sink.messages.isEmpty());
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select count(*) from ClosedLeveling")), QStringLiteral("4\n"));
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select count(*) from ClosedLeveling")), QStringLiteral("4\n"));
     }
 
     void templatesEscapeAndRender()
@@ -287,7 +287,7 @@ private slots:
         const QString page = QString::fromUtf8(readFile(html));
         QVERIFY(page.contains(QStringLiteral("<td>0.50000</td>")));
         QVERIFY(page.contains(QStringLiteral("<td>0.25000</td>")));
-        QCOMPARE(QString::fromUtf8(sqlite3(dbPath, "select Level from SpurLeveling order by rowid")), QStringLiteral("\n0.50000\n0.25000\n"));
+        QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select Level from SpurLeveling order by rowid")), QStringLiteral("\n0.50000\n0.25000\n"));
     }
 
     void cliFailures_data()

@@ -354,7 +354,7 @@ private slots:
         first.kill();
         first.waitForFinished();
         // The refused copy emptied nothing.
-        QCOMPARE(QString::fromUtf8(sqlite3(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("KEEP"));
+        QCOMPARE(QString::fromUtf8(sqliteShell(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("KEEP"));
     }
 };
 

@@ -98,7 +98,7 @@ private slots:
         child<QAbstractButton>(dlg, "radio1009")->click();
         QTest::mouseClick(child<QPushButton>(dlg, "button1037"), Qt::LeftButton);
         QCOMPARE(loadComSettings(m_app->db()), (ComSettings {4, 7, 1, 0, 1, 2}));
-        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
+        QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
     }
 
     void downloadChoicesSetTheKind()
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(m_sink.messages, QStringList {"连接超时!"});
         QVERIFY(parse->isEnabled() && raw->isEnabled());
         QCOMPARE(m_frame->listView()->listData().rows.size(), 1);
-        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("P1"));
+        QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("P1"));
 
         // The port missing: the COM message with its icon, the buttons back.
         m_sink.clear();
@@ -197,7 +197,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(dlg, "button1020"), Qt::LeftButton);
         // The list is emptied while the transfer runs; the table is not.
         QCOMPARE(m_frame->listView()->listData().rows.size(), 0);
-        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("OLD"));
+        QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("OLD"));
         QVERIFY(finished.wait(20000));
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.messages.join('|')));
         QVERIFY(!dlg->isVisible());
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(list.kind, int(KIND_COORD));
         QCOMPARE(list.rows.size(), 2);
         QVERIFY(list.rows[0].contains(QStringLiteral("P1")) && list.rows[1].contains(QStringLiteral("K2")));
-        QCOMPARE(sqlite3(dbPath(), QStringLiteral("select SN from CoorEdit order by ID;")), QByteArray("P1\nP2\n"));
+        QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select SN from CoorEdit order by ID;")), QByteArray("P1\nP2\n"));
     }
 
     void closingStopsTheTransferAndOneAtATime()

@@ -230,8 +230,8 @@ void CommLinkTest::settingsDefaultsAndRoundTrip()
         QVERIFY(stored);
     }
     // One row, stored as numbers, read by an independent client.
-    QCOMPARE(sqlite3(path, QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
-    QCOMPARE(sqlite3(path, QStringLiteral("select ComPort,BaudRate,Protocol,DataBit,StopBit,ParityBit,typeof(ComPort) from COMConfig;")).trimmed(),
+    QCOMPARE(sqliteShell(path, QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
+    QCOMPARE(sqliteShell(path, QStringLiteral("select ComPort,BaudRate,Protocol,DataBit,StopBit,ParityBit,typeof(ComPort) from COMConfig;")).trimmed(),
              QByteArray("4|7|1|1|2|2|integer"));
     QVERIFY(sink.messages.isEmpty());
 }
@@ -249,7 +249,7 @@ void CommLinkTest::settingsThroughCli()
     QCOMPARE(runCli({"--db", db, "comconfig", "--port", "2"}).exitCode, 0);
     r = runCli({"--db", db, "comconfig"});
     QCOMPARE(r.out, QByteArray("ComPort=2\nBaudRate=3\nProtocol=0\nDataBit=0\nStopBit=0\nParityBit=0\n"));
-    QCOMPARE(sqlite3(db, QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
+    QCOMPARE(sqliteShell(db, QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
     // Out of range: a usage error, the row unchanged.
     QCOMPARE(runCli({"--db", db, "comconfig", "--port", "7"}).exitCode, 2);
     QCOMPARE(runCli({"--db", db, "comconfig", "--baud", "x"}).exitCode, 2);
@@ -476,8 +476,8 @@ void CommLinkTest::cliFailureLeavesTables()
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("a.db"));
     QCOMPARE(runCli({"--db", db, "comconfig", "--port", "1"}).exitCode, 0);
-    sqlite3(db, QStringLiteral("insert into CoorEdit (ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE) values (1, 'A', 'P1', '1', '2', '3', 'C');"));
-    const QByteArray before = sqlite3(db, QStringLiteral("select * from CoorEdit;"));
+    sqliteShell(db, QStringLiteral("insert into CoorEdit (ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE) values (1, 'A', 'P1', '1', '2', '3', 'C');"));
+    const QByteArray before = sqliteShell(db, QStringLiteral("select * from CoorEdit;"));
     QVERIFY(!before.isEmpty());
 
     // The idle limit of the N conversation, then a missing port.
@@ -488,12 +488,12 @@ void CommLinkTest::cliFailureLeavesTables()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, QByteArray("连接超时!\n"));
     QCOMPARE(r.out, QByteArray());
-    QCOMPARE(sqlite3(db, QStringLiteral("select * from CoorEdit;")), before);
+    QCOMPARE(sqliteShell(db, QStringLiteral("select * from CoorEdit;")), before);
 
     r = runCli({"--db", db, "download", "--instrument", "2", "--category", "1"}, envWithPort(1, "/nonexistent/tty"));
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, QByteArray("COM1 doesn't exist or be\nopened by another program!\n"));
-    QCOMPARE(sqlite3(db, QStringLiteral("select * from CoorEdit;")), before);
+    QCOMPARE(sqliteShell(db, QStringLiteral("select * from CoorEdit;")), before);
 }
 
 void CommLinkTest::cliParseDownload_data()
@@ -537,7 +537,7 @@ void CommLinkTest::cliParseDownload()
     const QString db = dir.filePath(QStringLiteral("a.db"));
     QCOMPARE(runCli({"--db", db, "comconfig", "--protocol", QString::number(protocol)}).exitCode, 0);
     // Rows of an earlier download are replaced by the new ones.
-    sqlite3(db, QStringLiteral("insert into CoorEdit (ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE) values (9, 'A', 'OLD', '1', '2', '3', 'C');"));
+    sqliteShell(db, QStringLiteral("insert into CoorEdit (ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE) values (9, 'A', 'OLD', '1', '2', '3', 'C');"));
     sim::PtyInstrument inst;
     QVERIFY(inst.ok());
     sim::Script script;
@@ -546,7 +546,7 @@ void CommLinkTest::cliParseDownload()
     inst.start(script.send(bytes(sent), 16, 10));
     const CliResult r = runCli(QStringList {"--db", db, "download"} + args, envWithPort(1, inst.slavePath()));
     QVERIFY2(r.exitCode == 0, r.err.constData());
-    QCOMPARE(sqlite3(db, query), rows);
+    QCOMPARE(sqliteShell(db, query), rows);
     // stdout: the list of the kind, its header line and one line per row.
     QCOMPARE(r.out.count("\r\n"), rows.count('\n') + 1 - (query.contains("BirchMeas") ? 1 : 0));
 }

@@ -29,12 +29,12 @@ private slots:
         }
         QVERIFY(sink.messages.isEmpty());
         // Read back with the sqlite3 shell, in creation order.
-        const QStringList tables = QString::fromUtf8(sqlite3(path, QStringLiteral(
+        const QStringList tables = QString::fromUtf8(sqliteShell(path, QStringLiteral(
             "select name from sqlite_master where type='table' order by rowid"))).split('\n', Qt::SkipEmptyParts);
         QStringList actual;
         for (const QString& t : tables) {
             QStringList cols;
-            for (const QString& line : QString::fromUtf8(sqlite3(path, QStringLiteral("pragma table_info(\"%1\")").arg(t)))
+            for (const QString& line : QString::fromUtf8(sqliteShell(path, QStringLiteral("pragma table_info(\"%1\")").arg(t)))
                                            .split('\n', Qt::SkipEmptyParts))
                 cols << line.section('|', 1, 1);
             actual << t + QStringLiteral(": ") + cols.join(',');
@@ -42,10 +42,10 @@ private slots:
         QCOMPARE(actual, fixtureLines(QStringLiteral("db/schema.txt")));
 
         // ID is INTEGER; text columns are TEXT NOT NULL DEFAULT ''; COMConfig holds integers.
-        const QString coor = QString::fromUtf8(sqlite3(path, QStringLiteral("pragma table_info(CoorEdit)")));
+        const QString coor = QString::fromUtf8(sqliteShell(path, QStringLiteral("pragma table_info(CoorEdit)")));
         QVERIFY(coor.contains(QStringLiteral("0|ID|INTEGER|0||0")));
         QVERIFY(coor.contains(QStringLiteral("2|SN|TEXT|1|''|0")));
-        QVERIFY(QString::fromUtf8(sqlite3(path, QStringLiteral("pragma table_info(COMConfig)"))).contains(QStringLiteral("|BaudRate|INTEGER|")));
+        QVERIFY(QString::fromUtf8(sqliteShell(path, QStringLiteral("pragma table_info(COMConfig)"))).contains(QStringLiteral("|BaudRate|INTEGER|")));
     }
 
     void recordsetAddAndWalk()
@@ -191,7 +191,7 @@ private slots:
         locker.closeWriteChannel();
         QVERIFY(locker.waitForFinished(10000));
         // Nothing was lost, and the database works again.
-        QCOMPARE(QString::fromUtf8(sqlite3(path, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("OLD"));
+        QCOMPARE(QString::fromUtf8(sqliteShell(path, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("OLD"));
         QVERIFY(db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
     }
 

@@ -222,7 +222,7 @@ private slots:
         QTest::mouseClick(dlg->downloadButton(), Qt::LeftButton);
         QVERIFY(finished.wait(20000));
         QCOMPARE(m_sink.messages, QStringList{"通讯超时"});
-        QCOMPARE(sqlite3(dbPath(), "select count(*) from QuillMeas").trimmed(), QByteArray("2"));
+        QCOMPARE(sqliteShell(dbPath(), "select count(*) from QuillMeas").trimmed(), QByteArray("2"));
         QVERIFY(dlg->browseButton()->isEnabled());
     }
 

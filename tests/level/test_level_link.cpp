@@ -447,7 +447,7 @@ private slots:
             QCOMPARE(r.exitCode, 1);
             QVERIFY(r.err.contains("连接超时!"));
             // The rows of the earlier download are still there.
-            QCOMPARE(sqlite3(db, "select count(*) from WrenMeas").trimmed(), QByteArray("23"));
+            QCOMPARE(sqliteShell(db, "select count(*) from WrenMeas").trimmed(), QByteArray("23"));
         }
         QCOMPARE(runCli({"--db", db, "wren", "--port", "6", "--download", "--upload"}).exitCode, 2);
     }

@@ -434,13 +434,13 @@ private slots:
         QCOMPARE(lines.size(), 1 + 38 + 1); // header, rows, empty piece after the last CR LF
         QVERIFY(lines.at(0).startsWith("序号,列表属性,数据类型,线路名"));
         QVERIFY(lines.at(1).startsWith("1,Wren/Sparrow_DATA,往测开始,5,,,BFFB,已平差,"));
-        QCOMPARE(sqlite3(db, "select count(*) from WrenADJ").trimmed(), QByteArray("8"));
+        QCOMPARE(sqliteShell(db, "select count(*) from WrenADJ").trimmed(), QByteArray("8"));
 
         const CliResult missing = runCli({"--db", db, "wren-convert", m_dir.filePath("nope.txt")});
         QCOMPARE(missing.exitCode, 1);
         QVERIFY(!missing.err.isEmpty());
         // The failed command left the earlier rows in place.
-        QCOMPARE(sqlite3(db, "select count(*) from WrenMeas").trimmed(), QByteArray("38"));
+        QCOMPARE(sqliteShell(db, "select count(*) from WrenMeas").trimmed(), QByteArray("38"));
         QCOMPARE(runCli({"--db", db, "wren-convert"}).exitCode, 2);
     }
 };

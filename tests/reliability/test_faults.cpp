@@ -69,7 +69,7 @@ private slots:
         QVERIFY2(QString::fromUtf8(cli.readAllStandardError()).contains(QStringLiteral("仪器连接已断开")),
                  "the message says the instrument went away");
         // The table is as it was.
-        QCOMPARE(QString::fromUtf8(sqlite3(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("OLD"));
+        QCOMPARE(QString::fromUtf8(sqliteShell(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("OLD"));
     }
 
     void killedDuringALargeImport()
@@ -98,7 +98,7 @@ private slots:
             QTest::qWait(delay);
             cli.kill(); // SIGKILL
             cli.waitForFinished();
-            const QString count = QString::fromUtf8(sqlite3(db, QStringLiteral("select count(*), min(SN), max(ID) from CoorEdit"))).trimmed();
+            const QString count = QString::fromUtf8(sqliteShell(db, QStringLiteral("select count(*), min(SN), max(ID) from CoorEdit"))).trimmed();
             if (count == QStringLiteral("3|OLD1|3"))
                 ++sawOld;
             else if (count == QStringLiteral("100000|N1|100000"))
@@ -106,7 +106,7 @@ private slots:
             else
                 QFAIL(qPrintable(QStringLiteral("partial table after a kill at %1 ms: %2").arg(delay).arg(count)));
             // Put the old contents back for the next round.
-            sqlite3(db, QStringLiteral("delete from CoorEdit; insert into CoorEdit(ID,ATTR,SN) values (1,'Import_Data','OLD1'),"
+            sqliteShell(db, QStringLiteral("delete from CoorEdit; insert into CoorEdit(ID,ATTR,SN) values (1,'Import_Data','OLD1'),"
                                        "(2,'Import_Data','OLD2'),(3,'Import_Data','OLD3');"));
         }
         qInfo("old contents after %d kills, new contents after %d", sawOld, sawNew);
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("readonly")) || QString::fromUtf8(r.err).contains(QStringLiteral("read-only")),
                  r.err.constData());
-        QCOMPARE(QString::fromUtf8(sqlite3(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("KEEP"));
+        QCOMPARE(QString::fromUtf8(sqliteShell(db, QStringLiteral("select SN from CoorEdit"))).trimmed(), QStringLiteral("KEEP"));
     }
 
     void writeToAFullDevice()

@@ -70,7 +70,7 @@ inline CliResult runCli(const QStringList& args, const QProcessEnvironment& env 
 }
 
 /// Runs a statement with the sqlite3 shell (an independent reader of our files).
-inline QByteArray sqlite3(const QString& dbPath, const QString& sql)
+inline QByteArray sqliteShell(const QString& dbPath, const QString& sql)
 {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {dbPath, sql});

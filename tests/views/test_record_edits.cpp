@@ -18,7 +18,7 @@ class TestRecordEdits : public QObject {
     RecordingSink m_sink;
     QString m_path;
 
-    QString rows(const QString& sql) { return QString::fromUtf8(sqlite3(m_path, sql)).trimmed(); }
+    QString rows(const QString& sql) { return QString::fromUtf8(sqliteShell(m_path, sql)).trimmed(); }
     void exec(const QString& sql) { QVERIFY(m_db->ExecuteSql(sql)); }
 
 private slots:

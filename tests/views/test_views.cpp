@@ -36,7 +36,7 @@ class TestViews : public QObject {
     ScriptedFileChooser m_chooser;
 
     QString dbPath() const { return m_dir.filePath(QStringLiteral("Adjustment.db")); }
-    QString rows(const QString& sql) { return QString::fromUtf8(sqlite3(dbPath(), sql)).trimmed(); }
+    QString rows(const QString& sql) { return QString::fromUtf8(sqliteShell(dbPath(), sql)).trimmed(); }
     CKestrelView* list() { return m_frame->listView(); }
     CKestrelScrollView* plot() { return plotView(); }
     CPage1* panel() { return plot()->panel(); }

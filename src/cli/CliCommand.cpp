@@ -1,4 +1,5 @@
 #include "cli/CliCommand.h"
+#include <csignal>
 #include <cstdio>
 
 namespace kestrel::cli {
@@ -70,6 +71,18 @@ void CliContext::out(const QString& text)
     const QByteArray b = text.toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
     std::fflush(stdout);
+}
+
+namespace {
+std::atomic<bool> g_stop{false};
+void onStopSignal(int) { g_stop.store(true); }
+}
+
+std::atomic<bool>& CliContext::stopOnSignal()
+{
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    return g_stop;
 }
 
 int CliContext::usage(const QString& text)

@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,9 @@ public:
     void out(const QString& text);
     /// Reports a usage error and returns ExitUsage.
     int usage(const QString& text);
+    /// The stop flag of a conversation: set by Ctrl+C (SIGINT) or SIGTERM, so that an
+    /// interrupted transfer ends cleanly (port cleared and closed, tables untouched).
+    static std::atomic<bool>& stopOnSignal();
     /// ExitFailed when any failure or error message was shown, else ExitOk.
     int status() const { return sink.failures > 0 ? ExitFailed : ExitOk; }
 

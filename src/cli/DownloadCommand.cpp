@@ -9,23 +9,12 @@
 #include "db/DataKind.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 using namespace kestrel;
 using namespace kestrel::cli;
 
-namespace {
-
-std::atomic<bool> g_stop {false};
-
-void onSignal(int)
-{
-    g_stop.store(true);
-}
-
-} // namespace
 
 static int runDownloadCommand(CliContext& ctx)
 {
@@ -63,15 +52,14 @@ static int runDownloadCommand(CliContext& ctx)
         return ExitFailed;
     const ComSettings settings = loadComSettings(db);
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    std::atomic<bool>& stop = CliContext::stopOnSignal();
     const bool showProgress = ::isatty(STDERR_FILENO);
     ProgressFn progress;
     if (showProgress)
         progress = [](qint64 n) { std::fprintf(stderr, "\r%lld bytes", static_cast<long long>(n)); };
 
     CSerialPort port;
-    const TransferResult r = runDownload(port, settings, kind, g_stop, progress);
+    const TransferResult r = runDownload(port, settings, kind, stop, progress);
     if (showProgress)
         std::fputc('\n', stderr);
     if (r.status == TransferResult::Stopped)

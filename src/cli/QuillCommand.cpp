@@ -27,7 +27,7 @@ static int runQuill(CliContext& ctx)
         return ctx.usage(QStringLiteral("--file takes a file number from 1"));
 
     SerialLevelPort serial;
-    std::atomic<bool> stop{false};
+    std::atomic<bool>& stop = CliContext::stopOnSignal();
     const QuillOutcome browse = QuillBrowse(serial, port, stop, ctx.sink);
     if (browse.status != QuillOutcome::Ok)
         return ExitFailed;

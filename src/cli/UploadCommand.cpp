@@ -6,23 +6,12 @@
 #include "comm/Upload.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 using namespace kestrel;
 using namespace kestrel::cli;
 
-namespace {
-
-std::atomic<bool> g_stop {false};
-
-void onSignal(int)
-{
-    g_stop.store(true);
-}
-
-} // namespace
 
 static int runUploadCommand(CliContext& ctx)
 {
@@ -46,14 +35,13 @@ static int runUploadCommand(CliContext& ctx)
     if (!loadUploadPlan(db, type, category, settings.protocol, &plan))
         return ExitFailed;
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    std::atomic<bool>& stop = CliContext::stopOnSignal();
     UploadProgressFn progress;
     const bool showProgress = ::isatty(STDERR_FILENO);
     if (showProgress)
         progress = [](int sent, int total) { std::fprintf(stderr, "\r%d/%d", sent, total); };
     CSerialPort port;
-    const TransferResult r = runUpload(port, settings, plan, g_stop, progress);
+    const TransferResult r = runUpload(port, settings, plan, stop, progress);
     if (showProgress)
         std::fputc('\n', stderr);
     if (r.status == TransferResult::Stopped)

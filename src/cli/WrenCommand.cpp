@@ -34,7 +34,7 @@ static int runWren(CliContext& ctx)
         ctx.sink.message(wrenPortMessage(port), IMessageSink::Icon::Warning);
         return ExitFailed;
     }
-    std::atomic<bool> stop{false};
+    std::atomic<bool>& stop = CliContext::stopOnSignal();
     if (ctx.args.has("--upload")) {
         const bool tty = isatty(fileno(stderr));
         const WrenOutcome r = WrenUpload(serial, WrenUploadLines(db), stop, ctx.sink, [tty](int p) {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/Timing.h"
+
 namespace kestrel {
 
 namespace {
@@ -22,24 +24,6 @@ constexpr int kD0Tries = 81;
 
 std::atomic<bool> g_conversationBusy {false};
 
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-/// Sleeps in short slices so that a stop request ends a long wait promptly.
-/// Returns false when stopped.
-bool sleepUnlessStopped(int ms, const std::atomic<bool>& stop)
-{
-    while (ms > 0) {
-        if (stop.load())
-            return false;
-        const int step = ms < 20 ? ms : 20;
-        sleepMs(step);
-        ms -= step;
-    }
-    return !stop.load();
-}
 
 TransferResult failed(const QString& message)
 {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "base/Timing.h"
+
 namespace kestrel {
 
 namespace {
@@ -21,22 +23,6 @@ constexpr int kAnswerTries = 400;
 // Pause after each frame of the framed kinds.
 constexpr int kFramePauseMs = 100;
 
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-bool sleepUnlessStopped(int ms, const std::atomic<bool>& stop)
-{
-    while (ms > 0) {
-        if (stop.load())
-            return false;
-        const int step = ms < 20 ? ms : 20;
-        sleepMs(step);
-        ms -= step;
-    }
-    return !stop.load();
-}
 
 TransferResult result(TransferResult::Status s, const QString& message = QString())
 {

@@ -9,15 +9,12 @@
 #include <QThread>
 #include <cstdlib>
 
+#include "base/Timing.h"
+
 namespace kestrel {
 
 namespace {
 
-void sleepMs(int ms)
-{
-    if (ms > 0)
-        QThread::msleep(ulong(ms));
-}
 
 /// The level went away during the conversation: the transfer ends at once, nothing kept.
 QuillOutcome lost(ILevelPort& port, IMessageSink& sink, QuillOutcome r)

@@ -8,6 +8,8 @@
 
 #include <QThread>
 
+#include "base/Timing.h"
+
 namespace kestrel {
 
 namespace {
@@ -16,11 +18,6 @@ constexpr char EOT = 0x04;
 constexpr char XON = 0x11;
 constexpr char XOFF = 0x13;
 
-void sleepMs(int ms)
-{
-    if (ms > 0)
-        QThread::msleep(ulong(ms));
-}
 
 } // namespace
 

@@ -173,7 +173,7 @@ private slots:
         QFETCH(double, distance);
         const double s[8] = {1.1, 1.3, 1.7, 1.9, 1.2, 1.4, 1.6, 1.8};
         const double d[8] = {10, 20, 30, 40, 11, 12, 13, 14};
-        const int plain = (method % 5) == 0 ? 2 : 4;
+        const int plain = (method == 0 || method == 5) ? 2 : 4; // BF and aBF take two readings a station
         WrenStationState st;
         st.reset(method);
         st.elevation = 100.0;

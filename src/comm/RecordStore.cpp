@@ -20,12 +20,6 @@ const TableRows* ParsedRows::rowsOf(const QString& table) const
 
 namespace {
 
-QString errorText(const QSqlError& e)
-{
-    const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return t.trimmed().isEmpty() ? QStringLiteral("unknown database error") : t.trimmed();
-}
-
 // Sends the database's errors to the caller's sink for the duration of a store, and
 // restores the database's own reporting afterwards.
 class QuietErrors {
@@ -38,80 +32,17 @@ private:
     bool m_was;
 };
 
-// A prepared insert for one set of filled columns, with the values last bound to it:
-// a bound value stays bound from one execution to the next, so a value equal to the
-// previous row's (the ATTR, the units ...) is not bound again.
-struct Insert {
-    QSqlQuery query;
-    QVariantList bound;
-};
-
-// Inserts the rows of one table. Only the columns a row fills are bound; the others
-// take their default '' (binding is most of the cost of a large download, and most
-// columns of a record are empty). A row that the database refuses is reported,
-// *clean is cleared and the other rows are still written. False when a statement
-// cannot be prepared.
-bool insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, bool* clean)
+// Inserts the rows of one table through the database's cached prepared insert. A row
+// that the database refuses is reported, *clean is cleared and the other rows are
+// still written.
+void insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, bool* clean)
 {
-    const qsizetype ncols = qMin<qsizetype>(t.columns.size(), 64);
-    QHash<quint64, Insert*> statements;
-    auto clear = [&]() {
-        qDeleteAll(statements);
-        statements.clear();
-    };
-    bool ok = true;
     for (const QVariantList& row : t.rows) {
-        quint64 mask = 0;
-        const qsizetype n = qMin(ncols, row.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            const QVariant& v = row.at(i);
-            const bool empty = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-            if (!empty)
-                mask |= quint64(1) << i;
-        }
-        Insert* ins = statements.value(mask);
-        if (!ins) {
-            if (statements.size() >= 256) // noise can fill columns in any pattern
-                clear();
-            QStringList quoted, marks;
-            for (qsizetype i = 0; i < ncols; ++i) {
-                if (mask & (quint64(1) << i)) {
-                    quoted << QLatin1Char('"') + t.columns.at(i) + QLatin1Char('"');
-                    marks << QStringLiteral("?");
-                }
-            }
-            ins = new Insert{QSqlQuery(db.handle()), {}};
-            const QString sql = mask ? QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                           .arg(t.table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                                     : QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(t.table);
-            if (!ins->query.prepare(sql)) {
-                sink.message(errorText(ins->query.lastError()), IMessageSink::Icon::Error);
-                delete ins;
-                ok = false;
-                break;
-            }
-            ins->bound.resize(marks.size());
-            statements.insert(mask, ins);
-        }
-        int pos = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (!(mask & (quint64(1) << i)))
-                continue;
-            const QVariant& v = row.at(i);
-            QVariant& last = ins->bound[pos];
-            if (!last.isValid() || last.typeId() != v.typeId() || last != v) {
-                ins->query.bindValue(pos, v);
-                last = v;
-            }
-            ++pos;
-        }
-        if (!ins->query.exec()) {
-            sink.message(errorText(ins->query.lastError()), IMessageSink::Icon::Error);
+        if (!db.InsertRow(t.table, t.columns, row)) {
+            sink.message(db.LastError(), IMessageSink::Icon::Error);
             *clean = false;
         }
     }
-    clear();
-    return ok;
 }
 
 } // namespace
@@ -132,10 +63,8 @@ bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink
         if (!db.ExecuteSql(QStringLiteral("delete from ") + table))
             return fail(); // rolled back: the old rows stay
     bool clean = true;
-    for (const TableRows& t : parsed.tables) {
-        if (!t.rows.isEmpty() && !insertRows(db, t, sink, &clean))
-            return false; // rolled back
-    }
+    for (const TableRows& t : parsed.tables)
+        insertRows(db, t, sink, &clean);
     if (!parsed.rebuildCoorFrom.isEmpty()) {
         if (!db.ExecuteSql(QStringLiteral("Delete from CoorEdit"))
             || !db.ExecuteSql(QStringLiteral("Insert into CoorEdit(ID,SN,ECOOR,NCOOR,ZCOOR,CODE) select ID,SN,ECOOR,NCOOR,ZCOOR,CODE from ")

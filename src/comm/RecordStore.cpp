@@ -3,8 +3,6 @@
 #include "db/ProjectDatabase.h"
 
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cmath>
 #include <limits>
 

@@ -42,3 +42,31 @@ inline void checkShape(const kestrel::ParsedRows& parsed)
 }
 } // namespace fuzzsupport
 #endif
+
+#if __has_include("exchange/ImportRegistry.h")
+#include "exchange/ImportRegistry.h"
+namespace fuzzsupport {
+/// Runs the importer of (type, format) with the separator on the bytes: it must
+/// finish, report success (a text file's lines that do not fit are skipped, not an
+/// error), and give every listed row the list's columns.
+inline void importBytes(int type, int format, int separator, const QByteArray& bytes)
+{
+    static kestrel::RecordingSink* sink = new kestrel::RecordingSink;
+    kestrel::ProjectDatabase& db = database(*sink);
+    const kestrel::ImportFn* fn = kestrel::ImportRegistry::instance().find(type, format);
+    if (!fn)
+        __builtin_trap();
+    kestrel::ImportOptions o;
+    o.type = type;
+    o.format = format;
+    o.separator = separator;
+    const kestrel::ImportOutcome r = (*fn)(db, o, bytes, *sink);
+    if (!r.ok)
+        __builtin_trap();
+    for (const QStringList& row : r.list.rows)
+        if (row.size() != r.list.columns.size())
+            __builtin_trap();
+    sink->clear();
+}
+} // namespace fuzzsupport
+#endif

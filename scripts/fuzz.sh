@@ -3,6 +3,7 @@
 #   scripts/fuzz.sh list                 the targets
 #   scripts/fuzz.sh TARGET [SECONDS]     run one target (default 60 s)
 #   scripts/fuzz.sh all [SECONDS]        run every target in turn
+# KESTREL_FUZZ_BUILD=0 skips the build (for runs side by side in one tree).
 # Corpora live in build-fuzz/corpus/<target>, seeded from the tests/data folders that
 # the target's "// seeds:" line names. A crash leaves its input in build-fuzz/findings.
 set -euo pipefail
@@ -14,9 +15,11 @@ seconds="${2:-60}"
 targets() { for f in "$here"/fuzz/fuzz_*.cpp; do basename "$f" .cpp; done; }
 if [ "$what" = list ]; then targets; exit 0; fi
 
-CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKESTREL_FUZZ=ON -DBUILD_TESTING=OFF -DKESTREL_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzzers -j "$(nproc)"
+if [ "${KESTREL_FUZZ_BUILD:-1}" != 0 ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DKESTREL_FUZZ=ON -DBUILD_TESTING=OFF -DKESTREL_BENCH=OFF >/dev/null
+  cmake --build "$build" --target fuzzers -j "$(nproc)"
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

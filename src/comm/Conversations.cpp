@@ -41,7 +41,7 @@ TransferResult stopped()
 }
 
 // Sends ACK until the instrument answers with ACK somewhere in its reply.
-bool ackExchange(CSerialPort& port, const std::atomic<bool>& stop, TransferResult* outcome)
+bool ackExchange(IByteLine& port, int pauseMs, const std::atomic<bool>& stop, TransferResult* outcome)
 {
     for (int tries = 0;;) {
         if (stop.load()) {
@@ -49,7 +49,7 @@ bool ackExchange(CSerialPort& port, const std::atomic<bool>& stop, TransferResul
             return false;
         }
         port.SendData(&kAck, 1);
-        sleepMs(10);
+        sleepMs(pauseMs);
         char reply[5] = {};
         const int n = port.ReadData(reply, 4);
         for (int i = 0; i < n; ++i)
@@ -67,7 +67,7 @@ bool ackExchange(CSerialPort& port, const std::atomic<bool>& stop, TransferResul
 }
 
 // Sends "D0" until the reply starts with "1"; the rest of that reply is dropped.
-bool d0Exchange(CSerialPort& port, const std::atomic<bool>& stop, TransferResult* outcome)
+bool d0Exchange(IByteLine& port, int pauseMs, const std::atomic<bool>& stop, TransferResult* outcome)
 {
     for (int tries = 0;;) {
         if (stop.load()) {
@@ -75,7 +75,7 @@ bool d0Exchange(CSerialPort& port, const std::atomic<bool>& stop, TransferResult
             return false;
         }
         port.SendData("D0", 2);
-        if (!sleepUnlessStopped(300, stop)) {
+        if (!sleepUnlessStopped(pauseMs, stop)) {
             *outcome = stopped();
             return false;
         }
@@ -137,16 +137,21 @@ bool conversationForKind(int kind, Conversation* c)
     }
 }
 
-TransferResult converse(CSerialPort& port, Conversation c, bool ackProtocol, const std::atomic<bool>& stop,
+TransferResult converse(IByteLine& port, Conversation c, bool ackProtocol, const std::atomic<bool>& stop,
                         const ProgressFn& progress)
 {
+    return converse(port, c, conversationParams(c), ackProtocol, stop, progress);
+}
+
+TransferResult converse(IByteLine& port, Conversation c, const ConversationParams& p, bool ackProtocol,
+                        const std::atomic<bool>& stop, const ProgressFn& progress)
+{
     TransferResult outcome;
-    if (c == Conversation::K && ackProtocol && !ackExchange(port, stop, &outcome))
+    if (c == Conversation::K && ackProtocol && !ackExchange(port, p.ackPauseMs, stop, &outcome))
         return outcome;
-    if (c == Conversation::Usb && !d0Exchange(port, stop, &outcome))
+    if (c == Conversation::Usb && !d0Exchange(port, p.d0PauseMs, stop, &outcome))
         return outcome;
 
-    const ConversationParams p = conversationParams(c);
     QByteArray received;
     QByteArray buffer(p.bytesPerPoll + 1, '\0');
     qsizetype eotAt = -1; // position of the first EOT, once one arrived

@@ -9,6 +9,7 @@
 namespace kestrel {
 
 class CSerialPort;
+class IByteLine;
 struct ComSettings;
 
 /// The total-station download conversations.
@@ -26,8 +27,10 @@ enum class Conversation { K, M, N, Usb };
 struct ConversationParams {
     int bytesPerPoll;
     int idleLimit;
-    int sleepMs;
+    int sleepMs;         ///< wait after each poll of the receive loop
     QString idleMessage;
+    int ackPauseMs = 10; ///< wait after each ACK of the Protocol 1 exchange
+    int d0PauseMs = 300; ///< wait after each "D0" of the USB exchange
 };
 ConversationParams conversationParams(Conversation c);
 
@@ -47,10 +50,13 @@ struct TransferResult {
 /// Called with the number of bytes received so far, from the conversation's thread.
 using ProgressFn = std::function<void(qint64 received)>;
 
-/// Runs a conversation on an open port: handshake, then the receive loop, until
+/// Runs a conversation on an open line: handshake, then the receive loop, until
 /// EOT, the idle limit, or `stop`. Does not purge or close the port.
-TransferResult converse(CSerialPort& port, Conversation c, bool ackProtocol, const std::atomic<bool>& stop,
+TransferResult converse(IByteLine& line, Conversation c, bool ackProtocol, const std::atomic<bool>& stop,
                         const ProgressFn& progress = {});
+/// The same with its pacing and limits given (the program uses conversationParams(c)).
+TransferResult converse(IByteLine& line, Conversation c, const ConversationParams& params, bool ackProtocol,
+                        const std::atomic<bool>& stop, const ProgressFn& progress = {});
 
 /// A whole transfer with the stored settings: opens the port (a missing or busy
 /// device gives "COM%d doesn't exist or be\nopened by another program!"), runs the

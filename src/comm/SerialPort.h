@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "comm/ByteLine.h"
+
 namespace kestrel {
 
 /// The one serial port through which the program talks to every instrument.
@@ -16,10 +18,10 @@ namespace kestrel {
 /// or two stop bits (CSTOPB): one and a half is sent as two, which a receiver that
 /// expects one and a half accepts (it samples only the first stop bit). Linux uses
 /// 1.5 stop bits by itself only with 5 data bits, which the program never asks for.
-class CSerialPort {
+class CSerialPort : public IByteLine {
 public:
     CSerialPort() = default;
-    virtual ~CSerialPort();
+    ~CSerialPort() override;
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
@@ -31,10 +33,10 @@ public:
     /// Sends the bytes one at a time, each with a bounded wait (1 s) for room in the
     /// output queue; returns count, or 0 when closed or count < 1. Write failures are
     /// not reported (the instrument answers, or the conversation times out).
-    int SendData(const char* data, int count);
+    int SendData(const char* data, int count) override;
     /// Places at most `limit` bytes that have already arrived in `buffer` and returns
     /// their number; 0 at once when nothing is waiting or the port is closed.
-    int ReadData(char* buffer, int limit);
+    int ReadData(char* buffer, int limit) override;
     /// Sends one byte with a wait of at most 1 s for room; always 1.
     int WriteCommByte(unsigned char b);
     /// Clears the input and then the output; nonzero on success. Used after a failed
@@ -48,7 +50,7 @@ public:
     bool IsOpen() const { return m_bOpened; }
     /// True once the device went away while open (an unplugged adapter, a hung-up
     /// line): reads then fail at once instead of bringing nothing.
-    bool IsLost() const { return m_bLost; }
+    bool IsLost() const override { return m_bLost; }
     /// The line settings as the driver reports them after Open (for tests and the
     /// settings dialog): baud rate, data bits, parity code, stop bits (1 or 2).
     struct LineState {

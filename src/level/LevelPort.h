@@ -1,27 +1,22 @@
 #pragma once
-// What the level conversations need of a serial port. The program's serial port
-// implements it; the conversations are functions of such a port, their parameters and
-// a stop flag.
+// What the level conversations need of a serial port: the byte line plus opening,
+// closing and clearing it. The program's serial port implements it; the conversations
+// are functions of such a port, their parameters and a stop flag.
 #include <QString>
 #include <atomic>
 #include <functional>
 
+#include "comm/ByteLine.h"
+
 namespace kestrel {
 
-class ILevelPort {
+class ILevelPort : public IByteLine {
 public:
-    virtual ~ILevelPort() = default;
     /// Opens port n (1 = COM1) with the line settings; true when open (an open port
     /// keeps the settings it was opened with).
     virtual bool Open(int port, unsigned baud, int byteSize, int parity, int stopBits) = 0;
     virtual bool IsOpen() const = 0;
-    /// True once the device went away while open (an unplugged adapter, a hung-up line).
-    virtual bool IsLost() const { return false; }
     virtual void Close() = 0;
-    /// Sends the bytes; returns the count sent.
-    virtual int SendData(const char* data, int count) = 0;
-    /// Reads what has arrived, at most `limit` bytes, without waiting; 0 when nothing.
-    virtual int ReadData(char* buffer, int limit) = 0;
     /// Clears both directions (after a failure or a cancel).
     virtual void Purge() = 0;
     /// Waits until every byte written has left, then clears the input only: the end of

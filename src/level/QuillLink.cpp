@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QThread>
+#include <climits>
 #include <cstdlib>
 
 #include "base/Timing.h"
@@ -40,7 +41,10 @@ int QuillFileCount(const QByteArray& answer)
         if (!line.contains("Total"))
             continue;
         const QByteArray number = line.size() > 13 ? line.mid(12, line.size() - 13) : QByteArray();
-        return std::atoi(number.constData());
+        // Read as atoi does (leading blanks, digits up to the first other character),
+        // with an out-of-range number held at the int limits instead of undefined.
+        const long v = std::strtol(number.constData(), nullptr, 10);
+        return int(qBound(long(INT_MIN), v, long(INT_MAX)));
     }
     return -1;
 }
@@ -128,6 +132,11 @@ QuillOutcome QuillBrowse(ILevelPort& port, int portNumber, const std::atomic<boo
     if (count <= 0) {
         sink.message(QStringLiteral("仪器中没有数据文件"), IMessageSink::Icon::Warning);
         r.status = QuillOutcome::NoFiles;
+        return r;
+    }
+    if (count > kQuillMaxFiles) {
+        sink.message(QStringLiteral("仪器的文件列表无法识别，请重新读取"), IMessageSink::Icon::Warning);
+        r.status = QuillOutcome::BadList;
         return r;
     }
     r.fileCount = count;

@@ -23,7 +23,7 @@ struct QuillTiming {
 };
 
 struct QuillOutcome {
-    enum Status { Ok, PortFailed, TimedOut, Stopped, NoFiles, Empty, Lost };
+    enum Status { Ok, PortFailed, TimedOut, Stopped, NoFiles, BadList, Empty, Lost };
     Status status = Ok;
     int fileCount = 0;  ///< browse: N
     QByteArray text;    ///< download: the "Quill_DATAn,..." lines, CR LF ended
@@ -41,8 +41,13 @@ int QuillFileCount(const QByteArray& answer);
 /// at least two commas becomes "Quill_DATA<n>,point,note,back,backDist,fore,foreDist".
 QByteArray QuillFileRows(const QByteArray& fileText, int fileNumber);
 
+/// The most files a file list may report. A larger count comes from a garbled answer;
+/// taken as it stands it would make the download ask for millions of files.
+constexpr int kQuillMaxFiles = 9999;
+
 /// Browse: opens the port, sends "LF\r" and reads the answer. Messages: the port
-/// message, "通讯超时" (port purged and closed), "仪器中没有数据文件". The port stays
+/// message, "通讯超时" (port purged and closed), "仪器中没有数据文件", and for a count
+/// above kQuillMaxFiles "仪器的文件列表无法识别，请重新读取" (BadList). The port stays
 /// open after a successful browse.
 QuillOutcome QuillBrowse(ILevelPort& port, int portNumber, const std::atomic<bool>& stop, IMessageSink& sink,
                          const QuillTiming& timing = {});

@@ -73,6 +73,10 @@ private slots:
                                  << QStringList{"仪器中没有数据文件"};
         QTest::newRow("no Total line") << QByteArray("QUILL MEMORY\r\nEMPTY\r\n") << 0 << int(QuillOutcome::NoFiles) << 0
                                        << QStringList{"仪器中没有数据文件"};
+        // A garbled count would have the download ask for two billion files.
+        QTest::newRow("count beyond any level") << QByteArray("QUILL MEMORY\r\nTotal Files: 2147483647.\r\n") << 0
+                                                << int(QuillOutcome::BadList) << 0
+                                                << QStringList{"仪器的文件列表无法识别，请重新读取"};
     }
     void quillBrowse()
     {

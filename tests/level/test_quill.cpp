@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <climits>
 
 #include "base/Messages.h"
 #include "db/ProjectDatabase.h"
@@ -25,6 +26,7 @@ public:
     bool open = false;
     bool Open(int, unsigned, int, int, int) override { return open = true; }
     bool IsOpen() const override { return open; }
+    bool IsLost() const override { return false; }
     void Close() override { open = false; }
     int SendData(const char* d, int n) override { written.append(d, n); return n; }
     int ReadData(char* buf, int limit) override
@@ -60,6 +62,7 @@ private slots:
         QTest::newRow("last character is dropped") << QByteArray("Total Files: 45") << 4;
         QTest::newRow("too short for a number") << QByteArray("Total") << 0;
         QTest::newRow("LF line ends") << QByteArray("a\nTotal Files: 7.\n") << 7;
+        QTest::newRow("beyond int is held at the limit") << QByteArray("Total Files: 99999999999999999999.") << INT_MAX;
     }
     void fileCount()
     {

@@ -1,5 +1,8 @@
 #include "adjust/AdjustReport.h"
 
+#include "base/TextCodec.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,7 +11,6 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <kainjow/mustache.hpp>
 
@@ -253,11 +255,10 @@ QString writeReportPdf(const QString& html, const QString& path)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QStringLiteral("PDF output needs the graphical application");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString());
-    { // the writer finishes the file when it goes
-        QPdfWriter writer(&file);
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    { // the writer finishes the document when it goes
+        QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
@@ -267,8 +268,9 @@ QString writeReportPdf(const QString& html, const QString& path)
         doc.setHtml(html);
         doc.print(&writer);
     }
-    if (!file.commit())
-        return QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString());
+    const QString why = writeFileAtomically(path, pdf.data());
+    if (!why.isEmpty())
+        return QStringLiteral("无法写入文件 %1：%2").arg(path, why);
     return QString();
 }
 

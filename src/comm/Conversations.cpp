@@ -1,15 +1,10 @@
 #include "comm/Conversations.h"
 
+#include "base/TextCodec.h"
+#include "base/Timing.h"
 #include "comm/ComConfig.h"
 #include "comm/SerialPort.h"
 #include "db/DataKind.h"
-
-#include <QFile>
-
-#include <chrono>
-#include <thread>
-
-#include "base/Timing.h"
 
 namespace kestrel {
 
@@ -220,17 +215,10 @@ TransferResult runDownload(CSerialPort& port, const ComSettings& s, int kind, co
 
 bool saveRawDownload(const QString& path, const QByteArray& text, IMessageSink& sink)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!writeFileAtomically(path, text).isEmpty()) {
         sink.message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Warning);
         return false;
     }
-    if (f.write(text) != text.size() || !f.flush()) {
-        f.close();
-        sink.message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Warning);
-        return false;
-    }
-    f.close();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "level/ExcelBook.h"
 
 #include "base/Messages.h"
+#include "base/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -338,7 +339,11 @@ bool CExcelBook::SaveAs(const QString& path, QString* error)
         return false;
     };
     const QFileInfo target(path);
-    const QString dir = target.absolutePath();
+    // A device or pipe cannot be replaced by renaming (and as root renaming would put a
+    // plain file in its place): the book is then built in the temporary folder and its
+    // bytes written to the target.
+    const bool notAFile = target.exists() && !target.isFile();
+    const QString dir = notAFile ? QDir::tempPath() : target.absolutePath();
     if (!QFileInfo(dir).isDir())
         return fail(QStringLiteral("文件夹不存在: %1").arg(dir));
     QString tmpPath;
@@ -437,6 +442,14 @@ bool CExcelBook::SaveAs(const QString& path, QString* error)
     if (!ok || err != LXW_NO_ERROR) {
         QFile::remove(tmpPath);
         return fail(ok ? QString::fromUtf8(lxw_strerror(err)) : QStringLiteral("invalid sheet name"));
+    }
+    if (notAFile) {
+        QFile built(tmpPath);
+        const QByteArray bytes = built.open(QIODevice::ReadOnly) ? built.readAll() : QByteArray();
+        built.close();
+        QFile::remove(tmpPath);
+        const QString why = bytes.isEmpty() ? QStringLiteral("cannot read %1").arg(tmpPath) : writeFileAtomically(path, bytes);
+        return why.isEmpty() || fail(why);
     }
     QFile::setPermissions(tmpPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // rename() replaces the target in one step: either the old file or the new one.

@@ -100,14 +100,25 @@ private slots:
         QCOMPARE(status, (QStringList{progress, progress + "   计数：1", progress + "   计数：0", "备注："}));
     }
 
+    void saveFailureIsReported_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing folder") << m_dir.filePath("no/such/folder/x.xlsx");
+        // A full disk; the device must stay a device (never renamed over).
+        QTest::newRow("full device") << QStringLiteral("/dev/full");
+    }
     void saveFailureIsReported()
     {
+        QFETCH(QString, path);
         RecordingSink sink;
         const ListData list = wrenList({{"线路开始", "1", "", "BF"}});
-        QVERIFY(!ExportFieldBook(list, m_dir.filePath("no/such/folder/x.xlsx"), sink));
+        QVERIFY(!ExportFieldBook(list, path, sink));
         QCOMPARE(sink.messages.size(), 1);
         QVERIFY(sink.messages.first().startsWith("写入失败!"));
         QVERIFY(sink.hasError());
+        QVERIFY(!QFileInfo(path).exists() || !QFileInfo(path).isFile());
+        // No half-built book is left behind.
+        QVERIFY(QDir::temp().entryList({"." + QFileInfo(path).fileName() + ".*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // An unfinished station at the end of a run keeps its readings; the station after it

@@ -1,8 +1,10 @@
 // Faults from outside: the instrument goes away in the middle of a transfer, a write
 // lands on a full device or an unwritable place. Each gives a clear message and
 // leaves what was there before.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -152,7 +154,51 @@ private slots:
         QVERIFY(S_ISCHR(st.st_mode));
     }
 
-    void writeIntoAnUnwritablePlace()
+    // Exports through the command line onto a full disk and into a folder that cannot be
+    // written (immutable for root, read-only otherwise): a failure status with a message,
+    // and no file left behind that could pass for the export.
+    void exportOntoFullOrReadOnlyPlaces_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("general") << QStringList{"export", "--layout", "0", "--sep", "0"};
+        QTest::newRow("dxf") << QStringList{"dxf"};
+        QTest::newRow("cass") << QStringList{"cass"};
+    }
+    void exportOntoFullOrReadOnlyPlaces()
+    {
+        QFETCH(QStringList, command);
+        const QString db = m_dir.filePath(QStringLiteral("export.db"));
+        const QString points = m_dir.filePath(QStringLiteral("points.txt"));
+        QVERIFY(writeFile(points, "A,,1,2,3\r\nB,,4,5,6\r\n"));
+        QCOMPARE(runCli({"--db", db, "import", "--type", "0", "--format", "0", points}).exitCode, 0);
+
+        const CliResult full = runCli(QStringList{"--db", db} + command + QStringList{"/dev/full"});
+        QCOMPARE(full.exitCode, 1);
+        QVERIFY2(!full.err.trimmed().isEmpty(), "no message for a full disk");
+        struct stat st {};
+        QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)); // still the device
+
+        const QString ro = m_dir.filePath(QStringLiteral("readonly-") + command.first());
+        QVERIFY(QDir().mkpath(ro));
+        bool immutable = false;
+        if (::geteuid() == 0) {
+            immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", ro}) == 0;
+            if (!immutable)
+                QSKIP("no way to make a folder read-only for root here (chattr refused)");
+        } else {
+            QVERIFY(QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const CliResult denied = runCli(QStringList{"--db", db} + command + QStringList{ro + QStringLiteral("/out.txt")});
+        if (immutable)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", ro});
+        else
+            QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(denied.exitCode, 1);
+        QVERIFY2(!denied.err.trimmed().isEmpty(), "no message for a read-only folder");
+        QVERIFY(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    void writeIntoAPathThroughAFile()
     {
         // A folder path that runs through a plain file can never be written, even by root.
         const QString blocker = m_dir.filePath(QStringLiteral("plain-file"));
@@ -160,15 +206,6 @@ private slots:
         const QString target = blocker + QStringLiteral("/out.txt");
         QVERIFY(!writeFileAtomically(target, "data").isEmpty());
         QVERIFY(!QFileInfo::exists(target));
-
-        if (::geteuid() == 0)
-            QSKIP("permissions do not bind root; the path through a plain file covered the failure");
-        const QString ro = m_dir.filePath(QStringLiteral("readonly"));
-        QVERIFY(QDir().mkpath(ro));
-        QVERIFY(QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        QVERIFY(!writeFileAtomically(ro + QStringLiteral("/out.txt"), "data").isEmpty());
-        QVERIFY(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void existingFileSurvivesAFailedWrite()

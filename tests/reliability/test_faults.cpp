@@ -20,6 +20,35 @@
 using namespace kestrel;
 using namespace testsupport;
 
+/// Makes a file or folder unwritable while it lives: immutable for root (permissions do
+/// not bind root), read-only permissions for anyone else. ok() is false when neither works.
+class Unwritable {
+public:
+    explicit Unwritable(const QString& path) : m_path(path), m_perms(QFile::permissions(path))
+    {
+        if (::geteuid() == 0)
+            m_ok = m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+        else
+            m_ok = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~Unwritable()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
+        else if (m_ok)
+            QFile::setPermissions(m_path, m_perms);
+    }
+    Unwritable(const Unwritable&) = delete;
+    Unwritable& operator=(const Unwritable&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_perms;
+    bool m_ok = false;
+    bool m_immutable = false;
+};
+
 class TestFaults : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -124,20 +153,15 @@ private slots:
             QVERIFY(seed.Connect());
             QVERIFY(seed.InsertRow("CoorEdit", {"ID", "ATTR", "SN"}, {1, "Import_Data", "KEEP"}));
         }
-        // Make the file unwritable: immutable for root, plain permissions otherwise.
-        bool immutable = false;
-        if (::geteuid() == 0) {
-            immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", db}) == 0;
-            if (!immutable)
-                QSKIP("no way to make a file read-only for root here (chattr refused)");
-        } else {
-            QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner));
-        }
         const QString file = m_dir.filePath(QStringLiteral("two.txt"));
         QVERIFY(writeFile(file, "A,1,2,3,X\r\nB,4,5,6,Y\r\n"));
-        const CliResult r = runCli({"--db", db, "import", "--type", "0", "--format", "0", file});
-        if (immutable)
-            QProcess::execute(QStringLiteral("chattr"), {"-i", db});
+        CliResult r;
+        {
+            const Unwritable locked(db);
+            if (!locked.ok())
+                QSKIP("no way to make a file read-only here (chattr refused)");
+            r = runCli({"--db", db, "import", "--type", "0", "--format", "0", file});
+        }
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("readonly")) || QString::fromUtf8(r.err).contains(QStringLiteral("read-only")),
                  r.err.constData());
@@ -180,19 +204,13 @@ private slots:
 
         const QString ro = m_dir.filePath(QStringLiteral("readonly-") + command.first());
         QVERIFY(QDir().mkpath(ro));
-        bool immutable = false;
-        if (::geteuid() == 0) {
-            immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", ro}) == 0;
-            if (!immutable)
-                QSKIP("no way to make a folder read-only for root here (chattr refused)");
-        } else {
-            QVERIFY(QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        CliResult denied;
+        {
+            const Unwritable locked(ro);
+            if (!locked.ok())
+                QSKIP("no way to make a folder read-only here (chattr refused)");
+            denied = runCli(QStringList{"--db", db} + command + QStringList{ro + QStringLiteral("/out.txt")});
         }
-        const CliResult denied = runCli(QStringList{"--db", db} + command + QStringList{ro + QStringLiteral("/out.txt")});
-        if (immutable)
-            QProcess::execute(QStringLiteral("chattr"), {"-i", ro});
-        else
-            QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(denied.exitCode, 1);
         QVERIFY2(!denied.err.trimmed().isEmpty(), "no message for a read-only folder");
         QVERIFY(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());

@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/Splash.h"
 #include "base/TextCodec.h"
+#include "support/FrameFixture.h"
 #include "support/TestSupport.h"
 #include "uikit/FileChooser.h"
 #include "views/KestrelView.h"
@@ -23,13 +24,8 @@
 using namespace kestrel;
 using namespace testsupport;
 
-class TestFrame : public QObject {
+class TestFrame : public QObject, protected FrameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<CKestrelApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
-    RecordingSink m_sink;
-    ScriptedFileChooser m_chooser;
 
     QMenu* menu(const QString& title)
     {
@@ -55,20 +51,11 @@ private slots:
     void init()
     {
         QSettings().clear();
-        m_app = std::make_unique<CKestrelApp>(m_dir.filePath(QStringLiteral("Adjustment.db")));
-        setTheApp(m_app.get());
-        m_app->setSink(&m_sink);
-        QVERIFY(m_app->db().Connect());
-        setFileChooser(&m_chooser);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
-        m_sink.clear();
+        QVERIFY(openFrame());
     }
     void cleanup()
     {
-        m_frame.reset();
-        m_app->db().ExecuteSql(QStringLiteral("delete from CoorEdit"));
-        m_app.reset();
-        setFileChooser(nullptr);
+        closeFrame({"CoorEdit"});
     }
 
     void titleMenusAndToolBar()

@@ -18,6 +18,7 @@
 #include "comm/ui/UploadDlg.h"
 #include "db/DataKind.h"
 #include "sim/InstrumentSim.h"
+#include "support/FrameFixture.h"
 #include "support/TestSupport.h"
 #include "uikit/FileChooser.h"
 #include "views/KestrelView.h"
@@ -25,41 +26,24 @@
 using namespace kestrel;
 using namespace testsupport;
 
-class CommDialogsTest : public QObject {
+class CommDialogsTest : public QObject, protected FrameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<CKestrelApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
-    RecordingSink m_sink;
-    ScriptedFileChooser m_chooser;
 
     template <class T>
     T* child(QWidget* parent, const char* name)
     {
         return parent->findChild<T*>(QString::fromLatin1(name));
     }
-    QString dbPath() const { return m_dir.filePath(QStringLiteral("Adjustment.db")); }
 
 private slots:
     void init()
     {
-        m_app = std::make_unique<CKestrelApp>(dbPath());
-        setTheApp(m_app.get());
-        m_app->setSink(&m_sink);
-        QVERIFY(m_app->db().Connect());
-        setFileChooser(&m_chooser);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
+        QVERIFY(openFrame());
         m_frame->show();
-        m_sink.clear();
-        m_chooser.answers.clear();
     }
     void cleanup()
     {
-        m_frame.reset();
-        m_app->db().ExecuteSql(QStringLiteral("delete from COMConfig"));
-        m_app->db().ExecuteSql(QStringLiteral("delete from CoorEdit"));
-        m_app.reset();
-        setFileChooser(nullptr);
+        closeFrame({"COMConfig", "CoorEdit"});
         qunsetenv("KESTREL_COM1");
     }
 

@@ -16,6 +16,7 @@
 #include "exchange/ui/CFileDialogEx2.h"
 #include "exchange/ui/CSdCardDialog.h"
 #include "exchange/ui/DialogRunner.h"
+#include "support/FrameFixture.h"
 #include "support/TestSupport.h"
 #include "uikit/FileChooser.h"
 #include "views/KestrelView.h"
@@ -23,23 +24,8 @@
 using namespace kestrel;
 using namespace testsupport;
 
-namespace {
-QStringList items(QComboBox* c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
-} // namespace
-
-class TestExchangeGui : public QObject {
+class TestExchangeGui : public QObject, protected FrameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<CKestrelApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
-    RecordingSink m_sink;
-    ScriptedFileChooser m_chooser;
 
     CKestrelView* view() { return m_frame->listView(); }
     void trigger(int id) { QVERIFY(m_frame->commands().trigger(id)); }
@@ -67,31 +53,20 @@ private slots:
     void init()
     {
         setOutputEncoding(Encoding::Gbk);
-        m_app = std::make_unique<CKestrelApp>(m_dir.filePath(QStringLiteral("Adjustment.db")));
-        setTheApp(m_app.get());
-        m_app->setSink(&m_sink);
-        QVERIFY(m_app->db().Connect());
-        m_app->db().ExecuteSql(QStringLiteral("delete from CoorEdit"));
-        setFileChooser(&m_chooser);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
-        m_sink.clear();
-        m_chooser.answers.clear();
-        m_chooser.requests.clear();
+        QVERIFY(openFrame());
     }
     void cleanup()
     {
         setExchangeDialogRunner({});
-        m_frame.reset();
-        m_app.reset();
-        setFileChooser(nullptr);
+        closeFrame({"CoorEdit"});
     }
 
     void importDialogLists()
     {
         CFileDialogEx dlg;
         QCOMPARE(dlg.testOption(QFileDialog::DontUseNativeDialog), true);
-        QCOMPARE(items(dlg.separatorList()), QStringList({"(1) ','", "(2) '空格'", "(3) 'Tab'"}));
-        QCOMPARE(items(dlg.dataTypeList()),
+        QCOMPARE(comboItems(dlg.separatorList()), QStringList({"(1) ','", "(2) '空格'", "(3) 'Tab'"}));
+        QCOMPARE(comboItems(dlg.dataTypeList()),
                  QStringList({"(1) 坐标数据", "(2) 编码数据", "(3) Vega+(K版)", "(4) Vega/Vega+/Lyra(M版)", "(5) Lyra+/Lyra(N版)"}));
         QCOMPARE(dlg.formatList()->count(), 8);
         QCOMPARE(dlg.formatList()->itemText(7), QStringLiteral("(8) SN,PT#,E,N,Z,PCODE"));
@@ -151,7 +126,7 @@ private slots:
         QStringList layouts;
         setExchangeDialogRunner([&](QDialog& d) {
             auto& dlg = dynamic_cast<CFileDialogEx2&>(d);
-            layouts = items(dlg.layoutList());
+            layouts = comboItems(dlg.layoutList());
             dlg.separatorList()->setCurrentIndex(2);
             dlg.layoutList()->setCurrentIndex(4);
             dlg.selectFile(path);
@@ -168,7 +143,7 @@ private slots:
         // Another list: one layout, positions 2 on.
         trigger(57639);
         CFileDialogEx2 other(KIND_CODE);
-        QCOMPARE(items(other.layoutList()), QStringList({"(0) 当前列表数据"}));
+        QCOMPARE(comboItems(other.layoutList()), QStringList({"(0) 当前列表数据"}));
     }
 
     void fixedAndMeasurementExports()
@@ -229,7 +204,7 @@ private slots:
         QVERIFY(dlg);
         QVERIFY(dlg->isVisible());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("SD卡文件保存路径"));
-        QCOMPARE(items(dlg->jobList()).size(), 20);
+        QCOMPARE(comboItems(dlg->jobList()).size(), 20);
         // Edition: job list or typed name, folder name, unit and precision.
         struct Case { int edition; bool job, folderName, unit; };
         for (const Case& c : {Case{1, false, true, false}, Case{2, false, false, true}, Case{0, true, true, false}}) {

@@ -17,6 +17,7 @@
 #include "level/ui/WrenLinkDlg.h"
 #include "sim/quill_sim.h"
 #include "sim/wren_sim.h"
+#include "support/FrameFixture.h"
 #include "support/TestSupport.h"
 #include "uikit/FileChooser.h"
 #include "views/KestrelView.h"
@@ -24,43 +25,19 @@
 using namespace kestrel;
 using namespace testsupport;
 
-class TestLevelDialogs : public QObject {
+class TestLevelDialogs : public QObject, protected FrameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<CKestrelApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
-    RecordingSink m_sink;
-    ScriptedFileChooser m_chooser;
 
-    QString dbPath() const { return m_dir.filePath(QStringLiteral("Adjustment.db")); }
-    QStringList items(QComboBox* c)
-    {
-        QStringList out;
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
-        return out;
-    }
 
 private slots:
     void init()
     {
-        m_app = std::make_unique<CKestrelApp>(dbPath());
-        setTheApp(m_app.get());
-        m_app->setSink(&m_sink);
-        QVERIFY(m_app->db().Connect());
-        setFileChooser(&m_chooser);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
+        QVERIFY(openFrame());
         m_frame->show();
-        m_sink.clear();
-        m_chooser.answers.clear();
     }
     void cleanup()
     {
-        m_frame.reset();
-        m_app->db().ExecuteSql(QStringLiteral("delete from WrenMeas"));
-        m_app->db().ExecuteSql(QStringLiteral("delete from QuillMeas"));
-        m_app.reset();
-        setFileChooser(nullptr);
+        closeFrame({"WrenMeas", "QuillMeas"});
         qunsetenv("KESTREL_COM1");
     }
 
@@ -188,8 +165,8 @@ private slots:
         QVERIFY(dlg);
         QuillTiming quick{100, 5, 50, 100, 30};
         dlg->setTiming(quick);
-        QCOMPARE(items(dlg->portList()).size(), 8);
-        QCOMPARE(items(dlg->fileList()), QStringList{"All Files"});
+        QCOMPARE(comboItems(dlg->portList()).size(), 8);
+        QCOMPARE(comboItems(dlg->fileList()), QStringList{"All Files"});
         QVERIFY(!dlg->downloadButton()->isEnabled());
         QVERIFY(!dlg->fileList()->isEnabled());
 
@@ -198,7 +175,7 @@ private slots:
         QTest::mouseClick(dlg->browseButton(), Qt::LeftButton);
         QVERIFY(!dlg->browseButton()->isEnabled());
         QVERIFY(finished.wait(20000));
-        QCOMPARE(items(dlg->fileList()), (QStringList{"All Files", "1", "2"}));
+        QCOMPARE(comboItems(dlg->fileList()), (QStringList{"All Files", "1", "2"}));
         QCOMPARE(dlg->m_nFileCount, 2);
         QVERIFY(dlg->downloadButton()->isEnabled());
 

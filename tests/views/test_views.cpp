@@ -16,6 +16,7 @@
 
 #include "app/KestrelApp.h"
 #include "app/MainFrame.h"
+#include "support/FrameFixture.h"
 #include "support/TestSupport.h"
 #include "uikit/FileChooser.h"
 #include "views/KestrelScrollView.h"
@@ -27,15 +28,9 @@
 using namespace kestrel;
 using namespace testsupport;
 
-class TestViews : public QObject {
+class TestViews : public QObject, protected FrameFixture {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<CKestrelApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
-    RecordingSink m_sink;
-    ScriptedFileChooser m_chooser;
 
-    QString dbPath() const { return m_dir.filePath(QStringLiteral("Adjustment.db")); }
     QString rows(const QString& sql) { return QString::fromUtf8(sqliteShell(dbPath(), sql)).trimmed(); }
     CKestrelView* list() { return m_frame->listView(); }
     CKestrelScrollView* plot() { return plotView(); }
@@ -66,32 +61,15 @@ class TestViews : public QObject {
         QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR"},
                                       {0, "Import_Data", name, n, e, "0"}));
     }
-    QStringList comboItems(QComboBox* c)
-    {
-        QStringList out;
-        for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
-        return out;
-    }
 
 private slots:
     void init()
     {
         QFile::remove(dbPath());
-        m_app = std::make_unique<CKestrelApp>(dbPath());
-        setTheApp(m_app.get());
-        m_app->setSink(&m_sink);
-        QVERIFY(m_app->db().Connect());
-        setFileChooser(&m_chooser);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
+        QVERIFY(openFrame());
         m_frame->resize(1100, 700);
-        m_sink.clear();
     }
-    void cleanup()
-    {
-        m_frame.reset();
-        m_app.reset();
-        setFileChooser(nullptr);
-    }
+    void cleanup() { closeFrame(); }
 
     void editorTitlesAndFields_data()
     {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "base/Messages.h"
 
@@ -96,6 +97,18 @@ public:
 private:
     bool m_held;
 };
+
+/// Takes the gate into `ticket` for a conversation that outlives the calling scope (a
+/// dialog's transfer on a worker thread); false, with `ticket` left empty, while another
+/// conversation runs. Resetting the ticket gives the gate back.
+inline bool takeConversationGate(std::optional<ConversationTicket>& ticket)
+{
+    ticket.emplace();
+    if (ticket->held())
+        return true;
+    ticket.reset();
+    return false;
+}
 
 /// The message shown when a transfer is asked for while another one runs.
 QString conversationBusyMessage();

@@ -88,19 +88,16 @@ CQuillDownloadDlg::CQuillDownloadDlg(CKestrelApp& app, CKestrelView* list, std::
 CQuillDownloadDlg::~CQuillDownloadDlg()
 {
     m_worker->stopAndWait();
-    if (m_holdsGate)
-        ConversationGate::end();
 }
 
 bool CQuillDownloadDlg::transferRunning() const { return m_worker->running(); }
 
 bool CQuillDownloadDlg::begin(const QString& progress)
 {
-    if (m_worker->running() || !ConversationGate::tryBegin()) {
+    if (m_worker->running() || !takeConversationGate(m_ticket)) {
         m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
         return false;
     }
-    m_holdsGate = true;
     m_browse->setEnabled(false);
     m_download->setEnabled(false);
     m_file->setEnabled(false);
@@ -112,10 +109,7 @@ bool CQuillDownloadDlg::begin(const QString& progress)
 
 void CQuillDownloadDlg::end()
 {
-    if (m_holdsGate) {
-        ConversationGate::end();
-        m_holdsGate = false;
-    }
+    m_ticket.reset();
     m_progressText->hide();
     m_busy->hide();
     m_browse->setEnabled(true);

@@ -3,7 +3,9 @@
 // into QuillMeas. Both conversations run on a worker with a progress display.
 #include <QDialog>
 #include <memory>
+#include <optional>
 
+#include "comm/Conversations.h"
 #include "level/LevelPort.h"
 #include "level/QuillLink.h"
 
@@ -57,7 +59,7 @@ private:
     std::unique_ptr<ILevelPort> m_serial;
     CLevelWorker* m_worker = nullptr;
     QuillTiming m_timing;
-    bool m_holdsGate = false;
+    std::optional<ConversationTicket> m_ticket; ///< held while a transfer runs
     bool m_browsing = false;
     bool m_downloadEnabled = false;
     std::shared_ptr<QuillOutcome> m_outcome;

@@ -118,8 +118,6 @@ CWrenLinkDlg::CWrenLinkDlg(CKestrelApp& app, CKestrelView* list, std::unique_ptr
 CWrenLinkDlg::~CWrenLinkDlg()
 {
     m_worker->stopAndWait();
-    if (m_holdsGate)
-        ConversationGate::end();
 }
 
 QPushButton* CWrenLinkDlg::button(int id) const
@@ -166,13 +164,21 @@ void CWrenLinkDlg::setTransferButtons(bool enabled)
         b->setEnabled(enabled);
 }
 
+// Takes the right to talk to the level; false, with the message, while a transfer runs
+// here or anywhere else in the program.
+bool CWrenLinkDlg::beginTransfer()
+{
+    if (m_worker->running() || !takeConversationGate(m_ticket)) {
+        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
 void CWrenLinkDlg::startReceive(int mode)
 {
-    if (m_worker->running() || !ConversationGate::tryBegin()) {
-        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
+    if (!beginTransfer())
         return;
-    }
-    m_holdsGate = true;
     m_nTransferMode = mode;
     m_uploading = false;
     setTransferButtons(false);
@@ -200,11 +206,8 @@ void CWrenLinkDlg::OnRawDownload() { startReceive(1); }
 
 void CWrenLinkDlg::OnUpload()
 {
-    if (m_worker->running() || !ConversationGate::tryBegin()) {
-        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
+    if (!beginTransfer())
         return;
-    }
-    m_holdsGate = true;
     m_uploading = true;
     setTransferButtons(false);
     m_status->hide();
@@ -230,10 +233,7 @@ void CWrenLinkDlg::OnStopTransfer() { m_worker->requestStop(); }
 
 void CWrenLinkDlg::onFinished()
 {
-    if (m_holdsGate) {
-        ConversationGate::end();
-        m_holdsGate = false;
-    }
+    m_ticket.reset();
     const WrenOutcome outcome = m_outcome ? *m_outcome : WrenOutcome();
     if (m_uploading) {
         m_progress->hide();
@@ -263,10 +263,7 @@ void CWrenLinkDlg::closeEvent(QCloseEvent* event)
 {
     // Closing stops the transfer; the worker is waited for before the window goes.
     m_worker->stopAndWait();
-    if (m_holdsGate) {
-        ConversationGate::end();
-        m_holdsGate = false;
-    }
+    m_ticket.reset();
     setTransferButtons(true);
     QDialog::closeEvent(event);
 }
@@ -274,10 +271,7 @@ void CWrenLinkDlg::closeEvent(QCloseEvent* event)
 void CWrenLinkDlg::reject()
 {
     m_worker->stopAndWait();
-    if (m_holdsGate) {
-        ConversationGate::end();
-        m_holdsGate = false;
-    }
+    m_ticket.reset();
     setTransferButtons(true);
     QDialog::reject();
 }

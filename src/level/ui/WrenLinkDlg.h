@@ -4,7 +4,9 @@
 // and shows the outcome.
 #include <QDialog>
 #include <memory>
+#include <optional>
 
+#include "comm/Conversations.h"
 #include "level/LevelPort.h"
 #include "level/WrenLink.h"
 
@@ -58,6 +60,7 @@ protected:
 private:
     void openSelectedPort();
     void showPortState(bool open);
+    bool beginTransfer();
     void startReceive(int mode);
     void setTransferButtons(bool enabled);
     void onFinished();
@@ -68,7 +71,7 @@ private:
     CLevelWorker* m_worker = nullptr;
     WrenTiming m_timing;
     bool m_uploading = false;
-    bool m_holdsGate = false;
+    std::optional<ConversationTicket> m_ticket; ///< held while a transfer runs
     std::shared_ptr<WrenOutcome> m_outcome;
 
     QComboBox* m_port = nullptr;

@@ -1,6 +1,8 @@
 // Filling the main list from a CoorEdit of 100 000 rows, and the CSV list export of it.
 // The process's peak resident memory is reported as a counter (MB).
 #include <benchmark/benchmark.h>
+
+#include "BenchMain.h"
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -74,11 +76,4 @@ BENCHMARK(BM_ListToCsv100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

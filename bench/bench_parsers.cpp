@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include "base/Messages.h"
 #include "comm/AlderParser.h"
 #include "comm/DispatchParse.h"
@@ -125,11 +127,4 @@ BENCHMARK(BM_AlderMeas100k_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_GtsMeas10MB_ParseAndStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GtsMeas10MB_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv); // the SQL driver plugin is found through the application
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -2,6 +2,8 @@
 // renumbering of every ID, in one transaction. Each iteration also adds the row back.
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -43,11 +45,4 @@ static void BM_DeleteAndRenumber100k(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteAndRenumber100k)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

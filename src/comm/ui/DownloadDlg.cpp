@@ -19,6 +19,7 @@
 #include "comm/SerialPort.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
+#include "uikit/ComboItems.h"
 #include "uikit/FileChooser.h"
 #include "views/KestrelView.h"
 
@@ -26,11 +27,6 @@ namespace kestrel {
 
 namespace {
 QPointer<CDownloadDlg> g_pDownloadDlg;
-
-void setItemHeight(QComboBox* combo)
-{
-    combo->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item { min-height: 15px; }"));
-}
 } // namespace
 
 CDownloadDlg* downloadDialog()
@@ -49,8 +45,8 @@ CDownloadDlg::CDownloadDlg(CKestrelApp& app, CKestrelDoc& doc, CKestrelView* lis
     m_instrument->setObjectName(QStringLiteral("combo1018"));
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("combo1019"));
-    setItemHeight(m_instrument);
-    setItemHeight(m_category);
+    setComboItemHeight(m_instrument);
+    setComboItemHeight(m_category);
     form->addRow(QStringLiteral("仪器类型："), m_instrument);
     form->addRow(QStringLiteral("下载类别："), m_category);
     top->addLayout(form);

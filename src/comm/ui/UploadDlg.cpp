@@ -16,6 +16,7 @@
 #include "comm/Upload.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
+#include "uikit/ComboItems.h"
 #include "views/KestrelView.h"
 
 namespace kestrel {
@@ -36,7 +37,7 @@ CUploadDlg::CUploadDlg(CKestrelApp& app, CKestrelView* list, QWidget* parent)
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("combo1019"));
     for (QComboBox* c : {m_type, m_category})
-        c->setStyleSheet(QStringLiteral("QComboBox QAbstractItemView::item { min-height: 15px; }"));
+        setComboItemHeight(c);
     form->addRow(QStringLiteral("仪器类型："), m_type);
     form->addRow(QStringLiteral("上传类别："), m_category);
     top->addLayout(form);

@@ -2,6 +2,12 @@
 
 namespace kestrel {
 
+// The control characters that the instruments' conversations speak.
+constexpr char kEot = 0x04;  ///< end of transmission
+constexpr char kAck = 0x06;  ///< acknowledge
+constexpr char kXon = 0x11;  ///< resume sending
+constexpr char kXoff = 0x13; ///< pause sending
+
 /// What a conversation needs of the line to an instrument once it is open: send
 /// bytes, read what has arrived without waiting, and learn whether the device went
 /// away. The serial port is one; the level conversations' ports extend it.

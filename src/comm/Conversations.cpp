@@ -10,15 +10,11 @@ namespace kestrel {
 
 namespace {
 
-constexpr char kEot = 0x04;
-constexpr char kAck = 0x06;
-
 // Attempts of the handshakes before the conversation gives up.
 constexpr int kAckTries = 801;
 constexpr int kD0Tries = 81;
 
 std::atomic<bool> g_conversationBusy {false};
-
 
 TransferResult failed(const QString& message)
 {

@@ -5,19 +5,12 @@
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
 
-#include <chrono>
-#include <thread>
-
 #include "base/Timing.h"
 
 namespace kestrel {
 
 namespace {
 
-constexpr char EOT = 0x04;
-constexpr char ACK = 0x06;
-constexpr char XON = 0x11;
-constexpr char XOFF = 0x13;
 // Polls of 10 ms for the instrument's answer before "等待超时".
 constexpr int kAnswerTries = 400;
 // Pause after each frame of the framed kinds.
@@ -88,7 +81,7 @@ UploadPlan buildUploadPlan(int type, int category, int protocol, const QList<Upl
                 add(line, 100, true);
         }
         plan.xoffCheckAtEnd = true;
-        plan.ending = QByteArray(1, EOT);
+        plan.ending = QByteArray(1, kEot);
         return plan;
     }
     if (type == 2) {
@@ -99,7 +92,7 @@ UploadPlan buildUploadPlan(int type, int category, int protocol, const QList<Upl
             for (const UploadPoint& p : points)
                 add(alderCoordLine(p), 10, true, true);
         }
-        plan.ending = QByteArray(1, EOT);
+        plan.ending = QByteArray(1, kEot);
         return plan;
     }
     // Type 0: framed records.
@@ -184,7 +177,7 @@ TransferResult runUpload(CSerialPort& port, const ComSettings& s, const UploadPl
     }
     // Cancel: EOT, a moment for it to leave, then both directions cleared.
     auto cancelled = [&port]() {
-        port.SendData(&EOT, 1);
+        port.SendData(&kEot, 1);
         port.FinishSend();
         sleepMs(20);
         port.Purge();
@@ -210,12 +203,12 @@ TransferResult runUpload(CSerialPort& port, const ComSettings& s, const UploadPl
                 return cancelled();
             sleepMs(10);
             const int n = port.ReadData(reply, 4);
-            if (QByteArray(reply, n).contains(ACK))
+            if (QByteArray(reply, n).contains(kAck))
                 break;
             if (++tries > kAnswerTries)
                 return timedOut();
         }
-        port.SendData(&ACK, 1);
+        port.SendData(&kAck, 1);
         if (!sleepUnlessStopped(100, stop))
             return cancelled();
     }
@@ -239,9 +232,9 @@ TransferResult runUpload(CSerialPort& port, const ComSettings& s, const UploadPl
                 return cancelled();
             const int n = port.ReadData(reply, 4);
             const QByteArray answer(reply, n);
-            if (answer.contains(XOFF))
+            if (answer.contains(kXoff))
                 return finish(); // the instrument asks to end
-            if (answer.contains(XON)) {
+            if (answer.contains(kXon)) {
                 if (!sleepUnlessStopped(100, stop))
                     return cancelled();
                 break;
@@ -253,7 +246,7 @@ TransferResult runUpload(CSerialPort& port, const ComSettings& s, const UploadPl
     }
     if (plan.xoffCheckAtEnd) {
         const int n = port.ReadData(reply, 4);
-        if (QByteArray(reply, n).contains(XOFF)) {
+        if (QByteArray(reply, n).contains(kXoff)) {
             sleepMs(200);
             port.Purge();
         }

@@ -1,6 +1,7 @@
 #include "comm/UploadFrames.h"
 
 #include "base/TextCodec.h"
+#include "comm/ByteLine.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +12,6 @@ namespace {
 
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
-constexpr char EOT = 0x04;
 
 QByteArray encode(const QString& text)
 {
@@ -182,7 +182,7 @@ QByteArray stationFrame()
 
 QByteArray closingFrame()
 {
-    return frame(QByteArray(1, EOT), false);
+    return frame(QByteArray(1, kEot), false);
 }
 
 QByteArray sssCoordFrame(const UploadPoint& p)

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "base/TextCodec.h"
+#include "comm/ByteLine.h"
 #include "comm/Conversations.h"
 #include "db/ProjectDatabase.h"
 #include "level/WrenRecord.h"
@@ -11,15 +12,6 @@
 #include "base/Timing.h"
 
 namespace kestrel {
-
-namespace {
-
-constexpr char EOT = 0x04;
-constexpr char XON = 0x11;
-constexpr char XOFF = 0x13;
-
-
-} // namespace
 
 QString wrenPortMessage(int port) { return QStringLiteral("COM%1 不存在或有另外的程序正在使用!").arg(port); }
 
@@ -51,7 +43,7 @@ WrenOutcome WrenReceive(ILevelPort& port, std::atomic<bool>& stop, IMessageSink&
         } else {
             ++idle;
         }
-        const int eot = text.indexOf(EOT, 1);
+        const int eot = text.indexOf(kEot, 1);
         if (eot > 0) {
             text.truncate(eot);
             break;
@@ -118,9 +110,9 @@ WrenOutcome WrenUpload(ILevelPort& port, const QList<QByteArray>& lines, std::at
         for (;;) {
             const int n = port.ReadData(buf, 4);
             const QByteArray got(buf, qMax(n, 0));
-            if (got.contains(XON))
+            if (got.contains(kXon))
                 break;
-            if (got.contains(XOFF)) {
+            if (got.contains(kXoff)) {
                 finished = true;
                 break;
             }
@@ -147,8 +139,7 @@ WrenOutcome WrenUpload(ILevelPort& port, const QList<QByteArray>& lines, std::at
             }
         }
     }
-    const char eot = EOT;
-    port.SendData(&eot, 1);
+    port.SendData(&kEot, 1);
     // The EOT must reach the level, after a timeout or a stop as well: wait for it to
     // leave, then clear only the input. Nothing else is waiting to be sent (each line
     // was written whole), so clearing the output could only lose the EOT.

@@ -14,6 +14,21 @@ inline QByteArray bytes(const uint8_t* data, size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+/// A sink that answers every question with yes and keeps no messages: nothing grows
+/// over a run of millions of inputs.
+class QuietSink : public kestrel::IMessageSink {
+public:
+    void message(const QString&, Icon) override {}
+    bool question(const QString&) override { return true; }
+};
+
+/// The one quiet sink of the run (kept to the end, like the database).
+inline QuietSink& quietSink()
+{
+    static QuietSink* sink = new QuietSink;
+    return *sink;
+}
+
 /// One database for the whole run: created once, reused by every input, and never
 /// destroyed (at exit QtSql's connection registry is gone before function statics).
 inline kestrel::ProjectDatabase& database(kestrel::IMessageSink& sink)
@@ -31,7 +46,16 @@ inline kestrel::ProjectDatabase& database(kestrel::IMessageSink& sink)
 
 #if __has_include("comm/RecordStore.h")
 #include "comm/RecordStore.h"
+#include "db/DataKind.h"
 namespace fuzzsupport {
+/// The parse downloads: data kind and download category of each.
+constexpr int kParseDownloads[][2] = {
+    {kestrel::KIND_ALDER_MEAS, 0}, {kestrel::KIND_COORD, 1},      {kestrel::KIND_ALDER_ROADSTAKE, 2},
+    {kestrel::KIND_ALDER_BREAKER, 3}, {kestrel::KIND_ALDER_ALIGNMENT, 4}, {kestrel::KIND_BIRCH_MEAS, 0},
+    {kestrel::KIND_VEGA_MEAS, 0},  {kestrel::KIND_VEGA_COORD, 1}, {kestrel::KIND_VEGA_CODE, 2},
+    {kestrel::KIND_VEGA_MEAS, 3},  {kestrel::KIND_VEGA_COORD, 4}};
+constexpr int kParseDownloadCount = int(sizeof kParseDownloads / sizeof kParseDownloads[0]);
+
 /// Every parsed row has one value per column of its table.
 inline void checkShape(const kestrel::ParsedRows& parsed)
 {

@@ -59,23 +59,15 @@ private:
     bool m_open = false;
 };
 
-class QuietSink : public IMessageSink {
-public:
-    void message(const QString&, Icon) override {}
-    bool question(const QString&) override { return true; }
-};
+using fuzzsupport::kParseDownloadCount;
+using fuzzsupport::kParseDownloads;
 
-// The total-station downloads: data kind and download category.
-constexpr int kDownloads[][2] = {{KIND_ALDER_MEAS, 0},  {KIND_COORD, 1},      {KIND_ALDER_ROADSTAKE, 2},
-                                 {KIND_ALDER_BREAKER, 3}, {KIND_ALDER_ALIGNMENT, 4}, {KIND_BIRCH_MEAS, 0},
-                                 {KIND_VEGA_MEAS, 0},   {KIND_VEGA_COORD, 1}, {KIND_VEGA_CODE, 2},
-                                 {KIND_VEGA_MEAS, 3},   {KIND_VEGA_COORD, 4}, {KIND_USB, 0}};
-constexpr int kDownloadCount = int(sizeof kDownloads / sizeof kDownloads[0]);
-
+// `which` picks a parse download, or past the last one the USB download.
 void totalStation(ProjectDatabase& db, IMessageSink& sink, ScriptedLine& line, const QByteArray& stream, int which,
                   bool ack)
 {
-    const int kind = kDownloads[which][0];
+    const bool usb = which == kParseDownloadCount;
+    const int kind = usb ? KIND_USB : kParseDownloads[which][0];
     Conversation c;
     if (!conversationForKind(kind, &c))
         __builtin_trap(); // every listed kind is downloaded by some conversation
@@ -87,10 +79,10 @@ void totalStation(ProjectDatabase& db, IMessageSink& sink, ScriptedLine& line, c
     if (!r.ok())
         return;
     // The text is what came before an EOT, never empty and never holding one.
-    if (r.text.isEmpty() || r.text.contains('\x04') || !stream.contains(r.text + '\x04'))
+    if (r.text.isEmpty() || r.text.contains(kEot) || !stream.contains(r.text + kEot))
         __builtin_trap();
-    if (kind != KIND_USB)
-        DispatchParse(db, kind, kDownloads[which][1], r.text, sink);
+    if (!usb)
+        DispatchParse(db, kind, kParseDownloads[which][1], r.text, sink);
 }
 
 void wren(ProjectDatabase& db, IMessageSink& sink, ScriptedLine& line)
@@ -98,7 +90,7 @@ void wren(ProjectDatabase& db, IMessageSink& sink, ScriptedLine& line)
     line.Open(1, 9600, 8, 0, 0);
     std::atomic<bool> stop {false};
     const WrenOutcome r = WrenReceive(line, stop, sink, WrenTiming {0, 4, 0});
-    if (r.text.contains('\r') || r.text.indexOf('\x04', 1) > 0)
+    if (r.text.contains('\r') || r.text.indexOf(kEot, 1) > 0)
         __builtin_trap();
     if (r.status == WrenOutcome::Done)
         ParseWrenReceived(db, r.text);
@@ -128,18 +120,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    static QuietSink* sink = new QuietSink; // kept to the end, like the database
-    ProjectDatabase& db = fuzzsupport::database(*sink);
+    IMessageSink& sink = fuzzsupport::quietSink();
+    ProjectDatabase& db = fuzzsupport::database(sink);
     const uint8_t mode = data[size - 1];
     const uint8_t pattern = data[size - 2];
     const QByteArray stream = fuzzsupport::bytes(data, size - 2);
     ScriptedLine line(stream, pattern);
-    const int which = (mode & 0x7f) % (kDownloadCount + 2);
-    if (which < kDownloadCount)
-        totalStation(db, *sink, line, stream, which, mode & 0x80);
-    else if (which == kDownloadCount)
-        wren(db, *sink, line);
+    // The parse downloads, USB, Wren, Quill.
+    const int which = (mode & 0x7f) % (kParseDownloadCount + 3);
+    if (which <= kParseDownloadCount)
+        totalStation(db, sink, line, stream, which, mode & 0x80);
+    else if (which == kParseDownloadCount + 1)
+        wren(db, sink, line);
     else
-        quill(db, *sink, line, mode);
+        quill(db, sink, line, mode);
     return 0;
 }

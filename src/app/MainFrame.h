@@ -51,6 +51,18 @@ public:
 
     /// Places a modeless dialog as the list view's dialogs are placed and shows it.
     void showModeless(QWidget* dialog);
+    /// Shows the one dialog of type Dlg: the open one comes forward, or `make()` builds
+    /// one that goes away when closed.
+    template <class Dlg, class Make> void showSingleModeless(Make make)
+    {
+        Dlg* dlg = findChild<Dlg*>();
+        if (!dlg) {
+            dlg = make();
+            dlg->setAttribute(Qt::WA_DeleteOnClose);
+            dlg->setWindowFlag(Qt::Dialog);
+        }
+        showModeless(dlg);
+    }
 
     /// Starts a companion program or document that lies beside the program; a missing
     /// file is ignored.

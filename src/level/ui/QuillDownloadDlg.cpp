@@ -221,14 +221,9 @@ namespace kestrel {
 // Command 57615 opens the Quill dialog (one at a time; a second click shows it).
 static CommandInstaller installQuill([](CMainFrame& frame) {
     frame.commands().setHandler(cmd::QuillLevel, [&frame] {
-        if (auto* open = frame.findChild<CQuillDownloadDlg*>()) {
-            frame.showModeless(open);
-            return;
-        }
-        auto* dlg = new CQuillDownloadDlg(frame.app(), frame.listView(), std::make_unique<SerialLevelPort>(), &frame);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
-        dlg->setWindowFlag(Qt::Dialog);
-        frame.showModeless(dlg);
+        frame.showSingleModeless<CQuillDownloadDlg>([&frame] {
+            return new CQuillDownloadDlg(frame.app(), frame.listView(), std::make_unique<SerialLevelPort>(), &frame);
+        });
     });
 });
 

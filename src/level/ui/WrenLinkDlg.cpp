@@ -283,14 +283,9 @@ namespace kestrel {
 // Command 57646 opens the Wren/Sparrow dialog (one at a time; a second click shows it).
 static CommandInstaller installWren([](CMainFrame& frame) {
     frame.commands().setHandler(cmd::WrenLevel, [&frame] {
-        if (auto* open = frame.findChild<CWrenLinkDlg*>()) {
-            frame.showModeless(open);
-            return;
-        }
-        auto* dlg = new CWrenLinkDlg(frame.app(), frame.listView(), std::make_unique<SerialLevelPort>(), &frame);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
-        dlg->setWindowFlag(Qt::Dialog);
-        frame.showModeless(dlg);
+        frame.showSingleModeless<CWrenLinkDlg>([&frame] {
+            return new CWrenLinkDlg(frame.app(), frame.listView(), std::make_unique<SerialLevelPort>(), &frame);
+        });
     });
 });
 

@@ -41,33 +41,33 @@ struct Sight {
 /// Cells of the current sheet, written with the field book's font and styles.
 class SheetCells {
 public:
-    explicit SheetCells(CExcelBook& book) : b(book), font(QString::fromUtf8(kFont)) {}
+    explicit SheetCells(CExcelBook& b) : book(b), font(QString::fromUtf8(kFont)) {}
 
     /// Body style of a block: centred at the top, general format, thin borders all round.
     void style(int r1, int c1, int r2, int c2, bool wrap)
     {
-        b.SelectRange(r1, c1, r2, c2);
-        b.SetAlignment(XL_CENTER, XL_TOP);
-        b.SetNumberFormat(QStringLiteral("G/通用格式"));
-        b.SetFont(font, kBodySize);
-        b.SetWrap(wrap);
+        book.SelectRange(r1, c1, r2, c2);
+        book.SetAlignment(XL_CENTER, XL_TOP);
+        book.SetNumberFormat(QStringLiteral("G/通用格式"));
+        book.SetFont(font, kBodySize);
+        book.SetWrap(wrap);
         for (int edge = XL_EDGE_LEFT; edge <= XL_INSIDE_HORIZONTAL; ++edge)
-            b.SetBorder(edge);
+            book.SetBorder(edge);
     }
     void merge(int r1, int c1, int r2, int c2)
     {
-        b.SelectRange(r1, c1, r2, c2);
-        b.Merge(true);
+        book.SelectRange(r1, c1, r2, c2);
+        book.Merge(true);
     }
     void put(int r, int c, const QString& t)
     {
-        b.SelectRange(r, c, r, c);
-        b.SetItem(1, 1, t);
+        book.SelectRange(r, c, r, c);
+        book.SetItem(1, 1, t);
     }
     void putNumber(int r, int c, double v, int decimals)
     {
-        b.SelectRange(r, c, r, c);
-        b.SetItemNumber(1, 1, v, fmt(decimals));
+        book.SelectRange(r, c, r, c);
+        book.SetItemNumber(1, 1, v, fmt(decimals));
     }
     /// A value from the list: a number keeps the decimals of its text; anything else
     /// (a point name) stays text.
@@ -84,7 +84,7 @@ public:
         putNumber(r, c, v, dot < 0 ? 0 : int(t.size()) - dot - 1);
     }
 
-    CExcelBook& b;
+    CExcelBook& book;
     const QString font;
 };
 
@@ -131,7 +131,7 @@ private:
 
 void RunSheet::writeHeader()
 {
-    CExcelBook& b = m_cells.b;
+    CExcelBook& b = m_cells.book;
     b.SelectRange(1, 1, 1, m_lastCol);
     b.SetAlignment(XL_CENTER, XL_TOP);
     b.SetNumberFormat(QStringLiteral("G/通用格式"));
@@ -295,7 +295,7 @@ void RunSheet::finish(const QString& lineAdj)
     // Signature row, after one empty row.
     const int sig = next + 1;
     writeSignature(sig);
-    CExcelBook& b = m_cells.b;
+    CExcelBook& b = m_cells.book;
     b.SelectRange(1, 1, sig, m_lastCol);
     b.AutoFitColumns();
     b.AutoFitRows();
@@ -351,7 +351,7 @@ int RunSheet::writeResultRow(int row)
 
 void RunSheet::writeSignature(int sig)
 {
-    CExcelBook& b = m_cells.b;
+    CExcelBook& b = m_cells.book;
     b.SelectRange(sig, 1, sig, m_lastCol);
     b.SetAlignment(XL_LEFT, XL_TOP);
     b.SetFont(m_cells.font, kBodySize);

@@ -117,7 +117,7 @@ private:
     SheetCells m_cells;
     const bool m_four;
     const int m_lastCol;
-    int m_sheetRow = 6;         // first row of the next station block
+    int m_sheetRow = 6; // first row of the next station block
     int m_station = 0;
     int m_readings = 0;
     Sight m_back[2], m_fore[2];

@@ -32,7 +32,7 @@ trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" 2>/dev/null || {
+lintian --fail-on error "$deb" 2>/dev/null || {
   echo "lintian reports errors" >&2; lintian "$deb" >&2 || true; exit 1; }
 
 want="kestrel-cli $(sed -n 's/^project(Kestrel VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"

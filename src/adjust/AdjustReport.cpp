@@ -1,5 +1,6 @@
 #include "adjust/AdjustReport.h"
 
+#include "base/InstallPaths.h"
 #include "base/TextCodec.h"
 
 #include <QBuffer>
@@ -185,9 +186,11 @@ QString loadReportTemplate(int kind)
     if (name.isEmpty())
         return QString();
     initReportResources();
+    // A template beside the programs or in the installed data folder overrides the built-in one.
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/DNRReport/") + name;
+    const QString onDisk = findResource(QStringLiteral("DNRReport/") + name);
+    if (!onDisk.isEmpty())
+        candidates << onDisk;
     candidates << QStringLiteral(":/DNRReport/") + name;
     for (const QString& path : candidates) {
         QFile f(path);
@@ -253,6 +256,13 @@ QString renderReportHtml(ProjectDatabase& db, int kind, QString* error)
 
 QString writeReportPdf(const QString& html, const QString& path)
 {
+    QTextDocument doc;
+    doc.setHtml(html);
+    return writeDocumentPdf(doc, path, QStringLiteral("平差报告"), true);
+}
+
+QString writeDocumentPdf(QTextDocument& doc, const QString& path, const QString& title, bool landscape)
+{
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QStringLiteral("PDF output needs the graphical application");
     QBuffer pdf;
@@ -260,12 +270,10 @@ QString writeReportPdf(const QString& html, const QString& path)
     { // the writer finishes the document when it goes
         QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-        writer.setTitle(QStringLiteral("平差报告"));
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Kestrel"));
-        QTextDocument doc;
-        doc.setHtml(html);
         doc.print(&writer);
     }
     const QString why = writeFileAtomically(path, pdf.data());

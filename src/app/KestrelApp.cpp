@@ -1,4 +1,7 @@
 #include "app/KestrelApp.h"
+#include "db/SafetyCopy.h"
+
+#include <QDebug>
 
 namespace kestrel {
 
@@ -36,8 +39,14 @@ void CKestrelApp::setSink(IMessageSink* sink)
 
 void CKestrelApp::shutDown()
 {
-    if (m_db->IsConnected())
+    if (m_db->IsConnected()) {
+        // The day's working rows are kept in the safety copy before they go. A failure is
+        // only logged: a message box here would hold up the exit.
+        const QString why = saveSafetyCopy(*m_db);
+        if (!why.isEmpty())
+            qWarning().noquote() << QStringLiteral("上次的工作数据未能保存到安全副本 %1").arg(why);
         m_db->EmptyWorkingTables();
+    }
     m_db->Disconnect();
 }
 

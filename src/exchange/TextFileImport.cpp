@@ -182,8 +182,9 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
             break;
         const QStringList f = splitFields(first, QLatin1Char(','), 5);
         const QStringList g = splitFields(i + 1 < lines.size() ? lines.at(i + 1) : QString(), QLatin1Char(','), 4);
-        out.list.rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(2).trimmed(),
-                                     f.at(1).trimmed(), f.at(3).trimmed(), f.at(4).trimmed(),
+        // The five fields stay as written (the job export writes them so), so that an
+        // exported job reads back the same; the settings line is read trimmed.
+        out.list.rows << QStringList{QString::number(++number), attr, f.at(0), f.at(2), f.at(1), f.at(3), f.at(4),
                                      unitLabel(g.at(0).trimmed()), fineReadingLabel(g.at(1).trimmed()),
                                      g.at(2).trimmed(), g.at(3).trimmed()};
     }

@@ -58,12 +58,12 @@ QStringList splitFields(const QString& line, QChar sep, int count)
 /// Stores the rows in `table` after emptying it, in one transaction; on a failure the
 /// table keeps what it held before and the database's text has been shown.
 bool replaceTable(ProjectDatabase& db, const QString& table, const QStringList& columns,
-                  const QList<QStringList>& rows, const QList<int>& positions)
+                  const QList<QStringList>& rows, const QList<int>& positions, bool trim = true)
 {
     Transaction t(db);
     if (!db.ExecuteSql(QStringLiteral("delete from ") + table))
         return false;
-    if (!insertRows(db, table, columns, rows, positions))
+    if (!insertRows(db, table, columns, rows, positions, trim))
         return false;
     return t.commit();
 }
@@ -189,7 +189,7 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
                                      g.at(2).trimmed(), g.at(3).trimmed()};
     }
     out.ok = replaceTable(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
-                          out.list.rows, {0, 1, 2, 3, 4, 5, 6});
+                          out.list.rows, {0, 1, 2, 3, 4, 5, 6}, false);
     return out;
 }
 
@@ -358,12 +358,13 @@ QChar separatorChar(int index)
 }
 
 bool insertRows(ProjectDatabase& db, const QString& table, const QStringList& columns, const QList<QStringList>& rows,
-                const QList<int>& positions)
+                const QList<int>& positions, bool trim)
 {
     return bulkInsert(db, table, columns, rows.size(), [&](qsizetype r, int c) {
         const QStringList& row = rows.at(r);
         const int p = positions.at(c);
-        return p < row.size() ? QStringView(row.at(p)).trimmed() : QStringView();
+        const QStringView v = p < row.size() ? QStringView(row.at(p)) : QStringView();
+        return trim ? v.trimmed() : v;
     });
 }
 

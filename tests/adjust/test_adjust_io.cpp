@@ -290,6 +290,18 @@ private slots:
         QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select Level from SpurLeveling order by rowid")), QStringLiteral("\n0.50000\n0.25000\n"));
     }
 
+    void cliWarningLetsTheCalculationFinish()
+    {
+        // fb = 1" over three equal largest angles: the corrections overshoot, the azimuth
+        // does not close, and the calculation still runs to its end: exit 0.
+        const CliResult r = runCli({"--db", path(QStringLiteral("warn-cli.db")), "adjust", "--kind", "1",
+                                    fixture(QStringLiteral("kind1_azimuth_open.csv"))});
+        const QStringList lines = cliLines(r);
+        QVERIFY(lines.contains(QStringLiteral("message=方位角不闭合!")));
+        QCOMPARE(lines.last(), QStringLiteral("message=平差计算完成!"));
+        QCOMPARE(r.exitCode, 0);
+    }
+
     void cliFailures_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -322,8 +322,8 @@ for e in doc.modelspace():
         QCOMPARE(readFile(out("empty/JOB1.INX")), QByteArray("    0,   0, 0,    \r\n"));
     }
 
-    // An edition 2 job read back as an SD-card coordinate file gives the same points;
-    // the import shows its own labels for the codes written.
+    // An edition 2 job read back as an SD-card coordinate file gives the same points,
+    // codes with their blanks; the import shows its own labels for the codes written.
     void sdCardRoundTrip()
     {
         storePoints();
@@ -347,7 +347,7 @@ for e in doc.modelspace():
             QCOMPARE(after.at(i).n, before.at(i).n);
             QCOMPARE(after.at(i).e, before.at(i).e);
             QCOMPARE(after.at(i).z, before.at(i).z);
-            QCOMPARE(after.at(i).code, before.at(i).code.trimmed());
+            QCOMPARE(after.at(i).code, before.at(i).code); // " WALL " keeps its blanks
         }
         QCOMPARE(r.list.rows.first().at(7), QStringLiteral("美国英尺英寸（USFTIN）"));
         QCOMPARE(r.list.rows.first().at(8), QStringLiteral("0.2mm（0.001ft）"));

@@ -1,5 +1,6 @@
 #include "adjust/AdjustReport.h"
 
+#include "base/Clock.h"
 #include "base/InstallPaths.h"
 #include "base/TextCodec.h"
 
@@ -97,6 +98,12 @@ void setField(kainjow::mustache::data& d, const QString& name, const QString& va
                                     QStringLiteral("SumAngle"), QStringLiteral("SumAdjAngle")};
     if (angles.contains(name))
         d.set(utf8(name + QStringLiteral("_dms")), utf8(dmsDisplay(value)));
+}
+
+// The date in a report's signature line, "2008年3月5日".
+QString reportDate(const QDate& day)
+{
+    return QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
 }
 
 } // namespace
@@ -210,6 +217,7 @@ QString renderReportTemplate(ProjectDatabase& db, int kind, const QString& templ
     }
     data root;
     root.set("Kind", utf8(adjustKindLabel(kind)));
+    root.set("Date", utf8(reportDate(programNow().date())));
     auto common = db.OpenRecordSet(QStringLiteral("select * from AdjustCommonFields"));
     if (!common || !common->IsOpen()) {
         if (error) *error = db.LastError();

@@ -48,6 +48,8 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QApplication::setApplicationName(QStringLiteral("Kestrel"));
     QApplication::setApplicationVersion(programVersion());
+    // Qt's own dialogs (file, print, message-box buttons) in Chinese like the rest.
+    installQtTranslation();
 
     QString dbPath;
     bool splash = true;

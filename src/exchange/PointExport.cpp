@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QHash>
+
 #include "base/Messages.h"
 #include "db/DataKind.h"
 #include "base/TextCodec.h"
@@ -130,6 +132,45 @@ void appendDxfPoint(Writer& w, const PointRecord& p)
     w.raw("\r\n50\r\n45\r\n0\r\n");
 }
 
+/// Appends the shortest text that reads back as the value (512345.123 stays so).
+void appendNumber(QByteArray& out, double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+/// The HEADER section: without it readers take the text in their own code page and a
+/// GBK "导1" comes out as "µ¼1". GBK text is an R12 drawing (AC1009) in code page
+/// ANSI_936; UTF-8 text needs a version whose text is UTF-8 (AC1021, R2007), where the
+/// code page names the drawing's language for readers that convert it back.
+void appendDxfHeader(Writer& w)
+{
+    w.raw("0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\n");
+    w.raw(outputEncoding() == Encoding::Utf8 ? "AC1021" : "AC1009");
+    w.raw("\r\n9\r\n$DWGCODEPAGE\r\n3\r\nANSI_936\r\n0\r\nENDSEC\r\n");
+}
+
+/// A segment of the plot as a LINE on its own layer; each end takes the height of the
+/// first point of its name (0 when there is none), as the circles stand at theirs.
+void appendDxfLine(Writer& w, const PlotSegment& s, const QHash<QString, QString>& heights)
+{
+    double unused = 0;
+    w.raw("LINE\r\n8\r\nMAVO_LINE\r\n10\r\n");
+    appendNumber(w.out, s.e1);
+    w.raw("\r\n20\r\n");
+    appendNumber(w.out, s.n1);
+    w.raw("\r\n30\r\n");
+    w.text(coordinateGroup(heights.value(s.from), &unused));
+    w.raw("\r\n11\r\n");
+    appendNumber(w.out, s.e2);
+    w.raw("\r\n21\r\n");
+    appendNumber(w.out, s.n2);
+    w.raw("\r\n31\r\n");
+    w.text(coordinateGroup(heights.value(s.to), &unused));
+    w.raw("\r\n0\r\n");
+}
+
 } // namespace
 
 bool pointExportAccepts(int kind)
@@ -159,7 +200,8 @@ QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
     return points;
 }
 
-QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable)
+QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable,
+                          const QList<PlotSegment>& lines)
 {
     Writer w;
     switch (format) {
@@ -180,10 +222,19 @@ QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, 
         }
         break;
     case PointFormat::Dxf:
-        w.out.reserve(64 + points.size() * 360);
+        w.out.reserve(160 + points.size() * 360 + lines.size() * 120);
+        appendDxfHeader(w);
         w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
         for (const PointRecord& p : points)
             appendDxfPoint(w, p);
+        if (!lines.isEmpty()) {
+            QHash<QString, QString> heights;
+            for (const PointRecord& p : points)
+                if (!heights.contains(p.name))
+                    heights.insert(p.name, p.z);
+            for (const PlotSegment& s : lines)
+                appendDxfLine(w, s, heights);
+        }
         w.raw("ENDSEC\r\n0\r\nEOF");
         break;
     }
@@ -212,15 +263,18 @@ QString pointFormatFilter(PointFormat format)
 
 QString pointFormatSuffix(PointFormat format) { return format == PointFormat::Dxf ? QStringLiteral("dxf") : QStringLiteral("dat"); }
 
-bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink)
+bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink,
+                  const QList<PlotSegment>& lines)
 {
     if (!pointExportAccepts(kind)) {
         sink.message(QStringLiteral("列表数据不含坐标信息,未能输出!"), IMessageSink::Icon::Warning);
         return false;
     }
-    const QList<PointRecord> points = readPoints(db, pointSourceTable(kind));
+    const QString table = pointSourceTable(kind);
+    const QList<PointRecord> points = readPoints(db, table);
     int lost = 0;
-    const QByteArray bytes = pointFileBytes(format, points, &lost);
+    const QByteArray bytes = pointFileBytes(format, points, &lost,
+                                            table == QLatin1String("CoorEdit") ? lines : QList<PlotSegment>());
     if (lost > 0)
         sink.message(unencodableNote(lost), IMessageSink::Icon::Information);
     if (!writeBytesFile(path, bytes, sink))

@@ -285,8 +285,8 @@ QString Estimate::reportText() const
     t += QString::asprintf("points=%d\nrms=%.4f\nsigma0=%.4f\n", used, rms, sigma0);
     for (const PointResidual& r : residuals) {
         t += QStringLiteral("residual=%1,%2,").arg(r.name, r.used ? QStringLiteral("used") : QStringLiteral("check"));
-        t += seven ? QString::asprintf("%.4f,%.4f,%.4f\n", r.v[0], r.v[1], r.v[2])
-                   : QString::asprintf("%.4f,%.4f\n", r.v[0], r.v[1]);
+        t += metresText(r.v[0]) + QLatin1Char(',') + metresText(r.v[1])
+            + (seven ? QLatin1Char(',') + metresText(r.v[2]) : QString()) + QLatin1Char('\n');
     }
     return t;
 }

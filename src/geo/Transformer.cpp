@@ -319,16 +319,22 @@ bool readPoint(const CoordSystem& s, const QString& a, const QString& b, const Q
     return metres(c, &p->c, true);
 }
 
+QString metresText(double v)
+{
+    const QString t = QString::asprintf("%.4f", v);
+    return t == QLatin1String("-0.0000") ? QStringLiteral("0.0000") : t;
+}
+
 QStringList writePoint(const CoordSystem& s, const Point3& p)
 {
-    const QString h = QString::asprintf("%.4f", p.c);
+    const QString h = metresText(p.c);
     if (s.kind == SystemKind::Geographic)
         return {formatAngle(p.a, s.angles), formatAngle(p.b, s.angles), h};
     if (s.kind == SystemKind::Custom && std::fabs(p.a) <= 90 && std::fabs(p.b) <= 360) {
         // A geographic custom system: decimal degrees with 10 decimals.
         return {QString::asprintf("%.10f", p.a), QString::asprintf("%.10f", p.b), h};
     }
-    return {QString::asprintf("%.4f", p.a), QString::asprintf("%.4f", p.b), h};
+    return {metresText(p.a), metresText(p.b), h};
 }
 
 } // namespace kestrel::geo

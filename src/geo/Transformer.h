@@ -49,6 +49,9 @@ bool readPoint(const CoordSystem& s, const QString& a, const QString& b, const Q
 /// The three texts of a point: metres with 4 decimals, angles in the system's format.
 QStringList writePoint(const CoordSystem& s, const Point3& p);
 
+/// Metres with 4 decimals ("%.4f"); a value that rounds to zero is "0.0000", never "-0.0000".
+QString metresText(double v);
+
 /// Plane coordinates with the zone number taken off the easting (used by the
 /// 4-parameter similarity, which works on eastings with the false easting of 500 km
 /// alone). *zone receives the zone the easting carried (or the system's zone).

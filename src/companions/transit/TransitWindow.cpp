@@ -349,7 +349,7 @@ bool TransitWindow::estimate()
     const int perPoint = model == TransformParams::Model::Seven ? 3 : 2;
     for (int i = 0; i < m_estimate.residuals.size(); ++i)
         for (int c = 0; c < 3; ++c)
-            m_common->item(i, 2 + c)->setText(c < perPoint ? QString::asprintf("%.4f", m_estimate.residuals.at(i).v[c]) : QString());
+            m_common->item(i, 2 + c)->setText(c < perPoint ? metresText(m_estimate.residuals.at(i).v[c]) : QString());
     const TransformParams& p = m_estimate.params;
     QString text = model == TransformParams::Model::Seven
         ? QString::asprintf("ΔX=%.4f米 ΔY=%.4f米 ΔZ=%.4f米 εX=%.6f″ εY=%.6f″ εZ=%.6f″ 尺度=%.6fppm", p.dx, p.dy, p.dz, p.rx,

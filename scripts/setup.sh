@@ -12,6 +12,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6svg6 qt6-serialport-dev
   qt6-translations-l10n fonts-noto-cjk sqlite3 libxlsxwriter-dev libkainjow-mustache-dev libbenchmark-dev
+  libproj-dev proj-data proj-bin libeigen3-dev
   python3 python3-ezdxf python3-openpyxl poppler-utils xvfb xauth imagemagick
 )
 # The test run also builds the fuzz targets with clang and runs each a few seconds, and

@@ -70,59 +70,8 @@ bool replaceTable(ProjectDatabase& db, const QString& table, const QStringList& 
 
 ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, const QByteArray& bytes, IMessageSink&)
 {
-    const QChar sep = separatorChar(o.separator);
-    // Where name, N, E, Z and code sit in each layout's fields.
-    struct Pos { int count, name, n, e, z, code; };
-    static const Pos layouts[8] = {
-        {5, 0, 1, 2, 3, 4}, {5, 0, 2, 1, 3, 4}, {5, 0, 2, 3, 4, 1}, {5, 0, 3, 2, 4, 1},
-        {6, 1, 3, 4, 5, 2}, {6, 1, 4, 3, 5, 2}, {6, 1, 2, 3, 4, 5}, {6, 1, 3, 2, 4, 5},
-    };
-    const Pos& p = layouts[(o.format >= 0 && o.format < 8) ? o.format : 0];
-    const QString zero = QStringLiteral("0");
-    auto coord = [&zero](QStringView s) {
-        const QStringView t = s.trimmed();
-        return t.isEmpty() ? zero : t.toString();
-    };
     ImportOutcome out;
-    out.list.kind = KIND_COORD;
-    out.list.columns = listColumns(KIND_COORD);
-    const QString attr = QStringLiteral("Import_Data");
-    const QString text = decodeFileText(bytes);
-    const QStringView all(text);
-    out.list.rows.reserve(all.count(QLatin1Char('\n')) + 1);
-    QStringView fields[6];
-    int number = 0;
-    // Walks the text as views and copies only the texts that the row keeps.
-    for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.mid(start, end - start);
-        start = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        qsizetype pos = 0;
-        bool rest = false;
-        for (int i = 0; i < p.count; ++i) {
-            if (rest) {
-                fields[i] = QStringView();
-                continue;
-            }
-            const qsizetype next = line.indexOf(sep, pos);
-            if (next < 0) {
-                fields[i] = line.mid(pos);
-                rest = true;
-            } else {
-                fields[i] = line.mid(pos, next - pos);
-                pos = next + 1;
-            }
-        }
-        out.list.rows << QStringList{QString::number(++number), attr, fields[p.name].trimmed().toString(),
-                                     coord(fields[p.n]), coord(fields[p.e]), coord(fields[p.z]),
-                                     fields[p.code].trimmed().toString()};
-    }
+    out.list = parseCoordinateList(decodeFileText(bytes), o.format, o.separator);
     // CoorEdit: ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE.
     out.ok = replaceTable(db, QStringLiteral("CoorEdit"),
                           {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"}, out.list.rows, {0, 1, 2, 3, 4, 5, 6});
@@ -355,6 +304,63 @@ QChar separatorChar(int index)
     case 2: return QLatin1Char('\t');
     default: return QLatin1Char(',');
     }
+}
+
+ListData parseCoordinateList(const QString& text, int format, int separator)
+{
+    const QChar sep = separatorChar(separator);
+    // Where name, N, E, Z and code sit in each layout's fields.
+    struct Pos { int count, name, n, e, z, code; };
+    static const Pos layouts[8] = {
+        {5, 0, 1, 2, 3, 4}, {5, 0, 2, 1, 3, 4}, {5, 0, 2, 3, 4, 1}, {5, 0, 3, 2, 4, 1},
+        {6, 1, 3, 4, 5, 2}, {6, 1, 4, 3, 5, 2}, {6, 1, 2, 3, 4, 5}, {6, 1, 3, 2, 4, 5},
+    };
+    const Pos& p = layouts[(format >= 0 && format < 8) ? format : 0];
+    const QString zero = QStringLiteral("0");
+    auto coord = [&zero](QStringView s) {
+        const QStringView t = s.trimmed();
+        return t.isEmpty() ? zero : t.toString();
+    };
+    ListData list;
+    list.kind = KIND_COORD;
+    list.columns = listColumns(KIND_COORD);
+    const QString attr = QStringLiteral("Import_Data");
+    const QStringView all(text);
+    list.rows.reserve(all.count(QLatin1Char('\n')) + 1);
+    QStringView fields[6];
+    int number = 0;
+    // Walks the text as views and copies only the texts that the row keeps.
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        qsizetype pos = 0;
+        bool rest = false;
+        for (int i = 0; i < p.count; ++i) {
+            if (rest) {
+                fields[i] = QStringView();
+                continue;
+            }
+            const qsizetype next = line.indexOf(sep, pos);
+            if (next < 0) {
+                fields[i] = line.mid(pos);
+                rest = true;
+            } else {
+                fields[i] = line.mid(pos, next - pos);
+                pos = next + 1;
+            }
+        }
+        list.rows << QStringList{QString::number(++number), attr, fields[p.name].trimmed().toString(),
+                                     coord(fields[p.n]), coord(fields[p.e]), coord(fields[p.z]),
+                                     fields[p.code].trimmed().toString()};
+    }
+    return list;
 }
 
 bool insertRows(ProjectDatabase& db, const QString& table, const QStringList& columns, const QList<QStringList>& rows,

@@ -21,6 +21,11 @@ QChar separatorChar(int index);
 bool insertRows(ProjectDatabase& db, const QString& table, const QStringList& columns, const QList<QStringList>& rows,
                 const QList<int>& positions, bool trim = true);
 
+/// The rows of the coordinate list (序号, "Import_Data", name, N, E, Z, code) from the
+/// text of a coordinate file in one of the eight layouts (0-7) with the separator
+/// (0 ",", 1 blank, 2 tab); blank lines are skipped, an empty coordinate reads "0".
+ListData parseCoordinateList(const QString& text, int format, int separator);
+
 /// Parses a traverse file (records S, B, M, C, R; see docs/formats.md) into the rows of
 /// the traverse list; the closure and result records become the remark text.
 ListData parseTraverseFile(const QString& text, QString* remark);

@@ -66,7 +66,7 @@ public:
 
     /// Starts a companion program or document that lies beside the program; a missing
     /// file is ignored.
-    static void launchCompanion(const QString& fileName);
+    static void launchCompanion(const QString& fileName, const QStringList& arguments = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;

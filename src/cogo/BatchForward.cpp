@@ -78,14 +78,14 @@ Record dogwoodRecord(const Row& row, const ForwardOptions& o)
 {
     Record r;
     const QString kind = kindOf(row.text("ATTR"), {QStringLiteral("Vega_GTS_Meas_"), QStringLiteral("Vega_SSS_Meas_")});
-    if (kind == QLatin1String("测站"))
+    if (kind == QStringLiteral("测站"))
         r.kind = Record::Station;
-    else if (kind.startsWith(QLatin1String("后视")))
+    else if (kind.startsWith(QStringLiteral("后视")))
         r.kind = Record::Backsight;
-    else if (kind == QLatin1String("前视/侧视坐标") || kind.startsWith(QLatin1String("坐标")))
+    else if (kind == QStringLiteral("前视/侧视坐标") || kind.startsWith(QStringLiteral("坐标")))
         r.kind = Record::Coordinate;
-    else if (kind.startsWith(QLatin1String("前视")) || kind == QLatin1String("角度") || kind == QLatin1String("斜距")
-             || kind == QLatin1String("平距"))
+    else if (kind.startsWith(QStringLiteral("前视")) || kind == QStringLiteral("角度") || kind == QStringLiteral("斜距")
+             || kind == QStringLiteral("平距"))
         r.kind = Record::Shot;
     const QString au = row.text("AU");
     AngleUnit unit = o.plainAngles;
@@ -111,13 +111,13 @@ Record birchRecord(const Row& row, const ForwardOptions& o)
 {
     Record r;
     const QString kind = kindOf(row.text("ATTR"), {QStringLiteral("Vega/Lyra_")});
-    if (kind == QLatin1String("测站"))
+    if (kind == QStringLiteral("测站"))
         r.kind = Record::Station;
-    else if (kind == QLatin1String("后视坐标") || kind == QLatin1String("后视角度"))
+    else if (kind == QStringLiteral("后视坐标") || kind == QStringLiteral("后视角度"))
         r.kind = Record::Backsight;
-    else if (kind == QLatin1String("角度") || kind == QLatin1String("距离"))
+    else if (kind == QStringLiteral("角度") || kind == QStringLiteral("距离"))
         r.kind = Record::Shot;
-    else if (kind == QLatin1String("输入坐标") || kind == QLatin1String("测量坐标"))
+    else if (kind == QStringLiteral("输入坐标") || kind == QStringLiteral("测量坐标"))
         r.kind = Record::Coordinate;
     r.name = row.text("SN");
     r.code = row.text("CODE");
@@ -142,15 +142,15 @@ Record alderRecord(const Row& row, const ForwardOptions& o)
     Record r;
     const QString mark = row.text("MARK");
     r.name = row.text("DATA1");
-    if (mark == QLatin1String("测站")) {
+    if (mark == QStringLiteral("测站")) {
         r.kind = Record::Station;
         r.point = row.point("DATA2", "DATA3", "DATA4");
         r.ih = row.number("DATA5");
-    } else if (mark == QLatin1String("定向点")) {
+    } else if (mark == QStringLiteral("定向点")) {
         r.kind = Record::Backsight;
         r.point = row.point("DATA3", "DATA4", "DATA5");
-    } else if (mark == QLatin1String("定向测量") || mark == QLatin1String("角度距离测量")) {
-        r.kind = mark == QLatin1String("定向测量") ? Record::Backsight : Record::Shot;
+    } else if (mark == QStringLiteral("定向测量") || mark == QStringLiteral("角度距离测量")) {
+        r.kind = mark == QStringLiteral("定向测量") ? Record::Backsight : Record::Shot;
         r.va = row.angle("DATA2", o.plainAngles);
         r.ha = row.angle("DATA3", o.plainAngles);
         r.ph = row.number("DATA4");

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
-# Independent computation of the numbers that tests/cogo expects. Written apart from the
-# program's code and with other formulas where there is a choice: the intersection by
-# the cotangent formula (the program uses the sine rule along azimuths), the resection
-# checked by constructing the directions from a chosen station, the area by the
-# trapezoid sums over E (the program sums over N). Run: python3 check_cogo.py
+# Independent computation of the numbers that tests/cogo expects. The cases are not
+# taken from a book: they were worked by hand and every figure was checked with this
+# script, written apart from the program's code and with other formulas where there is
+# a choice: the intersection by the cotangent formula (the program uses the sine rule
+# along azimuths), the resection by constructing the directions from a chosen station
+# (the program solves with Tienstra's weights), the area by sums over E (the program
+# sums over N). The measurement files forward_*.txt are worked examples of the batch
+# forward computation: station S1 (1000, 2000, 50), instrument height 1.5, backsight
+# B1 (1100, 2173.205); zenith angles; target heights per shot.
+# Run: python3 check_cogo.py
 import math
 
 def dms(text):
@@ -47,8 +52,9 @@ for P in [(900.0, 1600.0), (2000.0, 500.0)]:
     dirs = []
     for X in (A, B, C):
         d = (az(P[0], P[1], X[0], X[1]) - (12 + 34/60 + 56/3600)) % 360
-        s = round(d * 3600, 4); dd = int(s // 3600); mm = int((s - dd*3600) // 60); ss = s - dd*3600 - mm*60
-        dirs.append(f"{dd}.{mm:02d}{ss:07.4f}".replace('.', '', 2).replace(f"{dd}", f"{dd}.", 1) if False else f"{dd}.{mm:02d}{int(ss):02d}{round((ss-int(ss))*10000):04d}")
+        s = round(d * 3600, 4)  # D.MMSS with four digits of fractions of a second
+        dd = int(s // 3600); mm = int((s - dd * 3600) // 60); ss = s - dd * 3600 - mm * 60
+        dirs.append(f"{dd}.{mm:02d}{int(ss):02d}{round((ss - int(ss)) * 10000):04d}")
     print(P, dirs)
 
 print("# polygon: area by sums over E, perimeter")

@@ -279,6 +279,10 @@ private:
         out.hasZ = hasDz && m_station->hasZ;
         if (out.hasZ)
             out.z = m_station->z + m_ih + dz - r.ph.value_or(0);
+        if (!std::isfinite(out.n) || !std::isfinite(out.e) || (out.hasZ && !std::isfinite(out.z))) {
+            m_result.notes << QStringLiteral("点 %1 的坐标超出数值范围，未计算").arg(r.name);
+            return;
+        }
         m_result.points.append(out);
     }
 

@@ -129,6 +129,12 @@ bool parseAngle(const QString& text, AngleUnit unit, double* radians, QString* e
     case AngleUnit::Radian: ok = finiteNumber(t, &v); break;
     case AngleUnit::Mil: ok = finiteNumber(t, &v); v *= kPi / 3200; break;
     }
+    // Beyond a million turns an angle is a typing error, and its texts would overflow.
+    if (ok && std::fabs(v) > 2 * kPi * 1e6) {
+        if (error)
+            *error = QStringLiteral("角度超出范围：%1").arg(t);
+        return false;
+    }
     if (!ok) {
         if (error)
             *error = unit == AngleUnit::Dms ? QStringLiteral("不是有效的角度（D.MMSS 或 度°分′秒″，分、秒小于60）：%1").arg(t)

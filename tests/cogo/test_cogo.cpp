@@ -48,6 +48,7 @@ private slots:
         QTest::newRow("no number") << "abc" << "dms" << false << 0.0;
         QTest::newRow("empty") << "" << "deg" << false << 0.0;
         QTest::newRow("infinite") << "inf" << "deg" << false << 0.0;
+        QTest::newRow("beyond a million turns") << "1e300" << "deg" << false << 0.0;
     }
     void angles()
     {
@@ -311,6 +312,11 @@ private slots:
         QCOMPARE(QString::number(r.points.first().n, 'f', 4), QStringLiteral("967.0305"));
         QCOMPARE(QString::number(r.points.first().e, 'f', 4), QStringLiteral("2118.8507"));
         QVERIFY(!forwardFromFile("xyz", birch, {}, {}, &r));
+        // Coordinates that overflow are left out with a note, not written as "inf".
+        QVERIFY(forwardFromFile("birch", "C,S1,,1e308,2000,50,1.5,\r\nL,B1,1e308,1,0,0.0000,1.6,1,\r\n"
+                                         "E,P1,,90.0000,0.0000,1.7,1e308,\r\n", {}, {}, &r));
+        QVERIFY(r.points.isEmpty());
+        QVERIFY(r.notes.value(0).contains(QStringLiteral("超出数值范围")));
     }
 
     void batchStoreIntoCoorEdit()

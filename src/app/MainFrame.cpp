@@ -297,9 +297,12 @@ void CMainFrame::createCommands()
     m_commands.setHandler(cmd::UsbUploadCode, [this] { m_list->DeleteAllItems(); m_list->FillFromTable(KIND_CODE); });
     m_commands.setHandler(cmd::ListExport, [this] { m_list->ExportCsv(); });
 
-    m_commands.setHandler(cmd::Transit, [] { launchCompanion(QStringLiteral("Transit")); });
-    m_commands.setHandler(cmd::Calcpad, [] { launchCompanion(QStringLiteral("Calcpad")); });
-    m_commands.setHandler(cmd::Postproc, [] { launchCompanion(QStringLiteral("Postproc")); });
+    m_commands.setHandler(cmd::Transit, [] { launchCompanion(QStringLiteral("kestrel-transit")); });
+    m_commands.setHandler(cmd::Calcpad, [] { launchCompanion(QStringLiteral("kestrel-calcpad")); });
+    // The batch forward computation writes into the database this window shows.
+    m_commands.setHandler(cmd::Postproc, [this] {
+        launchCompanion(QStringLiteral("kestrel-postproc"), {QStringLiteral("--db"), m_app.db().path()});
+    });
     m_commands.setHandler(cmd::Help, [] { launchCompanion(QStringLiteral("Help.pdf")); });
     m_commands.setHandler(cmd::RestoreLast, [this] { restoreLastWork(); });
 }
@@ -353,13 +356,13 @@ void CMainFrame::showModeless(QWidget* dialog)
     dialog->activateWindow();
 }
 
-void CMainFrame::launchCompanion(const QString& fileName)
+void CMainFrame::launchCompanion(const QString& fileName, const QStringList& arguments)
 {
     const QString path = findResource(fileName);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).isExecutable() && !fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-        QProcess::startDetached(path, {});
+        QProcess::startDetached(path, arguments);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

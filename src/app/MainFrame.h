@@ -66,7 +66,7 @@ public:
 
     /// Starts a companion program or document that lies beside the program (or in the
     /// installed data folder); a missing file is ignored.
-    static void launchCompanion(const QString& fileName);
+    static void launchCompanion(const QString& fileName, const QStringList& arguments = {});
     /// "恢复上次的工作数据": the working tables of the safety copy copied back, after a
     /// question when the current ones hold rows; the list then shows the coordinates.
     void restoreLastWork();

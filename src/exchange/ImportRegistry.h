@@ -55,6 +55,9 @@ ImportOutcome listFromTable(ProjectDatabase& db, int kind);
 /// A file's bytes as one text with every line end restored as "\r\n" (how the
 /// instrument-format importers hand a file to the download parsers).
 QString wholeTextWithCrLf(const QByteArray& bytes);
+/// A file's bytes as an instrument would have sent them: GBK, every line ended by CR LF
+/// (how the importers hand a file to the GTS parsers, whose widths count bytes).
+QByteArray gbkBytesWithCrLf(const QByteArray& bytes);
 
 // Each group of importers adds its rows to the table here.
 void registerInstrumentFileImporters(ImportRegistry& registry); // instrument record files

@@ -11,8 +11,6 @@
 
 namespace kestrel {
 
-namespace {
-
 // The file as the bytes an instrument would have sent: GBK, every line ended by CR LF.
 // A GBK file keeps its bytes (block and field widths count them); a UTF-8 file is
 // converted to GBK.
@@ -36,6 +34,8 @@ QByteArray gbkBytesWithCrLf(const QByteArray& bytes)
     }
     return out;
 }
+
+namespace {
 
 ImportOutcome store(ProjectDatabase& db, const ParsedRows& rows, int listKind, IMessageSink& sink)
 {

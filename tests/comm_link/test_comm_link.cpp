@@ -8,7 +8,7 @@
 #include "base/Messages.h"
 #include "comm/ComConfig.h"
 #include "comm/Conversations.h"
-#include "comm/DownloadChoice.h"
+#include "comm/DownloadTable.h"
 #include "comm/SerialPort.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
@@ -26,6 +26,14 @@ namespace {
 
 std::string bytes(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
 QByteArray qbytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+/// A download of the first row of a data kind, saved nowhere: the conversation alone.
+TransferResult rawDownload(CSerialPort& port, const ComSettings& settings, int kind, const std::atomic<bool>& stop,
+                           const ProgressFn& progress = {})
+{
+    RecordingSink sink;
+    return downloadAndStore(port, settings, *findDownloadOfKind(kind), nullptr, sink, stop, progress).transfer;
+}
 
 // Settings for port 1 with the given protocol, at 9600 8N1.
 ComSettings port1(int protocol = 0)
@@ -268,7 +276,7 @@ void CommLinkTest::downloadOpensStoredSettings()
     inst.start(sim::Script().expect("\x06").send("\x06").pause(50).send("P1,1.000\r\n\x04"));
     CSerialPort port;
     std::atomic<bool> stop {false};
-    const TransferResult r = runDownload(port, s, KIND_VEGA_COORD, stop);
+    const TransferResult r = rawDownload(port, s, KIND_VEGA_COORD, stop);
     QVERIFY2(r.ok(), qPrintable(r.message));
     QCOMPARE(r.text, QByteArray("P1,1.000\r\n"));
     QCOMPARE(inst.hostBaud(), 115200u);
@@ -350,7 +358,7 @@ void CommLinkTest::transfers()
     CSerialPort port;
     std::atomic<bool> stop {false};
     qint64 lastProgress = 0;
-    const TransferResult r = runDownload(port, port1(protocol), kind, stop, [&](qint64 n) { lastProgress = n; });
+    const TransferResult r = rawDownload(port, port1(protocol), kind, stop, [&](qint64 n) { lastProgress = n; });
     QVERIFY(!inst.failed());
     QVERIFY(!port.IsOpen());
     if (ok) {
@@ -375,7 +383,7 @@ void CommLinkTest::portMissing()
     std::atomic<bool> stop {false};
     ComSettings s;
     s.comPort = 3;
-    const TransferResult r = runDownload(port, s, KIND_COORD, stop);
+    const TransferResult r = rawDownload(port, s, KIND_COORD, stop);
     QCOMPARE(r.status, TransferResult::PortMissing);
     QCOMPARE(r.message, QStringLiteral("COM3 doesn't exist or be\nopened by another program!"));
     QCOMPARE(r.icon, IMessageSink::Icon::Warning);
@@ -395,7 +403,7 @@ void CommLinkTest::stopEndsWaitPromptly()
         std::atomic<bool> stop {false};
         TransferResult r;
         QElapsedTimer t;
-        std::thread worker([&] { r = runDownload(port, port1(protocol), kind, stop); });
+        std::thread worker([&] { r = rawDownload(port, port1(protocol), kind, stop); });
         QTest::qWait(300);
         t.start();
         stop = true;

@@ -14,8 +14,7 @@
 #include "app/KestrelApp.h"
 #include "app/MainFrame.h"
 #include "comm/ComConfig.h"
-#include "comm/DispatchParse.h"
-#include "comm/DownloadChoice.h"
+#include "comm/DownloadTable.h"
 #include "comm/SerialPort.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
@@ -159,19 +158,18 @@ void CDownloadDlg::start(bool raw)
 {
     if (m_worker)
         return;
-    // The kind in force picks the conversation: the dialog's choice, or KIND_USB
-    // after the USB download command.
-    int kind = m_app.m_nDataKind;
-    Conversation c;
-    if (!conversationForKind(kind, &c)) {
-        kind = downloadKind(m_nInstrument, m_nInstrument == 1 ? 0 : m_app.m_nDownloadCategory);
-        m_app.m_nDataKind = kind;
-    }
+    // The USB download command makes the next transfer a USB one; otherwise the
+    // dialog's instrument and category pick the download.
+    const DownloadRow* row = m_app.m_nDataKind == KIND_USB ? &usbDownload()
+                                                           : findDownload(m_nInstrument, m_app.m_nDownloadCategory);
+    if (!row)
+        return;
+    const int kind = row->kind;
+    m_app.m_nDataKind = kind;
     if (!ConversationGate::tryBegin()) {
         m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
         return;
     }
-    const int category = m_app.m_nDownloadCategory;
     const QString dbPath = m_app.db().path();
     m_stop = false;
     setRunning(true);
@@ -179,7 +177,7 @@ void CDownloadDlg::start(bool raw)
     if (!raw && m_list)
         m_list->DeleteAllItems();
 
-    m_worker = QThread::create([this, raw, kind, category, dbPath] {
+    m_worker = QThread::create([this, raw, row, kind, dbPath] {
         RecordingSink sink;
         TransferResult r;
         {
@@ -189,15 +187,13 @@ void CDownloadDlg::start(bool raw)
                 CSerialPort port;
                 QElapsedTimer shown;
                 shown.start();
-                r = runDownload(port, settings, kind, m_stop, [this, &shown](qint64 n) {
+                r = downloadAndStore(port, settings, *row, raw ? nullptr : &db, sink, m_stop, [this, &shown](qint64 n) {
                     if (shown.elapsed() < 100)
                         return;
                     shown.restart();
                     QMetaObject::invokeMethod(this, [this, n] { m_progress->setText(QStringLiteral("已接收 %1 字节").arg(n)); },
                                               Qt::QueuedConnection);
-                });
-                if (r.ok() && !raw && kind != KIND_USB)
-                    DispatchParse(db, kind, category, r.text, sink);
+                }).transfer;
             } else {
                 r.status = TransferResult::Failed;
             }

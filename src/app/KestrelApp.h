@@ -20,9 +20,6 @@ public:
     QString m_strFilePath;                                ///< full path chosen in the import dialog
     QString m_strCurveKind;                               ///< used by the horizontal-curve editor
     int m_nDataKind = KIND_COORD;                         ///< what the main list shows
-    int m_nDownloadInstrument = 0;                        ///< choices passed between the transfer
-    int m_nDownloadCategory = 0;                          ///  dialogs and their workers
-    int m_nUploadType = 0;
 
     ProjectDatabase& db() { return *m_db; }
 

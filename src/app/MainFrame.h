@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <functional>
 
 #include "app/CommandRegistry.h"
 #include "app/KestrelDoc.h"
@@ -51,15 +52,19 @@ public:
 
     /// Places a modeless dialog as the list view's dialogs are placed and shows it.
     void showModeless(QWidget* dialog);
-    /// Shows the one dialog of type Dlg: the open one comes forward, or `make()` builds
-    /// one that goes away when closed.
-    template <class Dlg, class Make> void showSingleModeless(Make make)
+    /// Shows the one dialog of type Dlg: the one there is comes forward, or `make()` builds
+    /// one. Without `reopen` the dialog goes away when closed; with it the dialog is kept
+    /// when closed and `reopen(dlg)` prepares it again each time it is shown anew.
+    template <class Dlg, class Make> void showSingleModeless(Make make, const std::function<void(Dlg*)>& reopen = {})
     {
         Dlg* dlg = findChild<Dlg*>();
         if (!dlg) {
             dlg = make();
-            dlg->setAttribute(Qt::WA_DeleteOnClose);
+            if (!reopen)
+                dlg->setAttribute(Qt::WA_DeleteOnClose);
             dlg->setWindowFlag(Qt::Dialog);
+        } else if (reopen) {
+            reopen(dlg);
         }
         showModeless(dlg);
     }

@@ -96,10 +96,10 @@ private slots:
         QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_COORD));
         dlg->OnCategoryChanged(3);
         QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_MEAS));
-        QCOMPARE(m_app->m_nDownloadCategory, 3);
+        QCOMPARE(dlg->category(), 3);
         // Instrument 2 after category 3 of instrument 0: category 0, Alder measurement.
         dlg->OnInstrumentChanged(2);
-        QCOMPARE(m_app->m_nDownloadCategory, 0);
+        QCOMPARE(dlg->category(), 0);
         QCOMPARE(m_app->m_nDataKind, int(KIND_ALDER_MEAS));
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_ALDER_MEAS));
         dlg->OnInstrumentChanged(1);

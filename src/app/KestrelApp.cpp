@@ -2,18 +2,6 @@
 
 namespace kestrel {
 
-namespace {
-CKestrelApp* g_app = nullptr;
-}
-
-CKestrelApp& theApp()
-{
-    Q_ASSERT(g_app);
-    return *g_app;
-}
-
-void setTheApp(CKestrelApp* app) { g_app = app; }
-
 CKestrelApp::CKestrelApp(const QString& dbPath)
     : m_db(std::make_unique<ProjectDatabase>(dbPath, &m_boxes))
 {
@@ -22,8 +10,6 @@ CKestrelApp::CKestrelApp(const QString& dbPath)
 
 CKestrelApp::~CKestrelApp()
 {
-    if (g_app == this)
-        g_app = nullptr;
     setDefaultSink(nullptr);
 }
 

@@ -37,8 +37,4 @@ private:
     std::unique_ptr<ProjectDatabase> m_db;
 };
 
-/// The one application object of the process (set by main or a test).
-CKestrelApp& theApp();
-void setTheApp(CKestrelApp* app);
-
 } // namespace kestrel

@@ -4,6 +4,7 @@
 
 #include "app/CommandRegistry.h"
 #include "app/KestrelDoc.h"
+#include "views/DataViews.h"
 
 class QDockWidget;
 class QLabel;
@@ -20,7 +21,7 @@ class CKestrelView;
 /// The main window: menus, tool bar, status bar, the left navigation bar, the right
 /// bar with the line-connection panel, and the client tabs. Areas add their commands
 /// through CommandInstaller and their widgets through the set... members.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public IDataViews {
     Q_OBJECT
 public:
     /// Tabs of the client area, in order.
@@ -69,6 +70,9 @@ public:
         showModeless(dlg);
     }
 
+    void showKind(int kind) override;
+    void coordinatesChanged() override;
+
     /// Starts a companion program or document that lies beside the program; a missing
     /// file is ignored.
     static void launchCompanion(const QString& fileName);
@@ -99,8 +103,5 @@ private:
     QToolBox* m_rollUp = nullptr;
     QWidget* m_clientWidgets[4] = {nullptr, nullptr, nullptr, nullptr};
 };
-
-/// The main window of the running program (set at the end of its creation).
-CMainFrame* mainFrame();
 
 } // namespace kestrel

@@ -49,7 +49,6 @@ int main(int argc, char** argv)
     }
 
     CKestrelApp app(dbPath);
-    setTheApp(&app);
     // KESTREL_MESSAGES=stderr sends messages to stderr instead of message boxes (for scripts).
     StderrSink stderrSink;
     if (qgetenv("KESTREL_MESSAGES") == "stderr")

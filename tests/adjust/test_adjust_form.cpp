@@ -287,7 +287,6 @@ private slots:
     {
         QSettings().clear();
         CKestrelApp app(m_dir.filePath(QStringLiteral("frame.db")));
-        setTheApp(&app);
         app.setSink(&m_sink);
         {
             CMainFrame frame(app);
@@ -313,7 +312,6 @@ private slots:
             QCOMPARE(tabs->currentWidget(), form); // the form does not switch tabs
             QVERIFY(report->reportText().contains(QStringLiteral("11.25000")));
         }
-        setTheApp(nullptr);
     }
 
 private:

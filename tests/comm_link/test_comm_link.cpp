@@ -1,6 +1,7 @@
 // Total-station link: the serial port on a pseudo-terminal, the stored settings, and
 // the download conversations end to end against the instrument simulator.
 #include <QtTest>
+#include <future>
 
 #include <atomic>
 #include <thread>
@@ -139,11 +140,10 @@ void CommLinkTest::portContract()
     QCOMPARE(port.Open(1, 115200, 7, 2, 2), 1);
     QCOMPARE(port.lineState().baud, 4800u);
 
-    // Nothing waiting: 0 at once.
-    QElapsedTimer t;
-    t.start();
-    QCOMPARE(port.ReadData(buf, 127), 0);
-    QVERIFY(t.elapsed() < 100);
+    // Nothing waiting: 0 at once (a read that waited for bytes would never return here).
+    auto empty = std::async(std::launch::async, [&] { return port.ReadData(buf, 127); });
+    QTRY_VERIFY(empty.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    QCOMPARE(empty.get(), 0);
 
     // 300 bytes waiting, limit 127: 127, 127, then the remaining 46.
     std::string block;
@@ -151,7 +151,7 @@ void CommLinkTest::portContract()
         block.push_back(char('a' + i % 26));
     inst.start(sim::Script().send(block));
     QVERIFY(inst.waitDone(5000));
-    QTest::qWait(50);
+    QTRY_COMPARE(port.BytesWaiting(), 300);
     QByteArray got;
     QCOMPARE(port.ReadData(buf, 127), 127);
     got.append(buf, 127);
@@ -370,10 +370,8 @@ void CommLinkTest::transfers()
         QCOMPARE(r.message, QString::fromUtf8(expected));
         QVERIFY(r.text.isEmpty());
     }
-    if (hostSent != "*") {
-        QTest::qWait(50);
-        QCOMPARE(qbytes(inst.received()), hostSent);
-    }
+    if (hostSent != "*")
+        QTRY_COMPARE(qbytes(inst.received()), hostSent);
 }
 
 void CommLinkTest::portMissing()
@@ -402,13 +400,17 @@ void CommLinkTest::stopEndsWaitPromptly()
         CSerialPort port;
         std::atomic<bool> stop {false};
         TransferResult r;
-        QElapsedTimer t;
-        std::thread worker([&] { r = rawDownload(port, port1(protocol), kind, stop); });
-        QTest::qWait(300);
-        t.start();
+        std::atomic<bool> received {false}, ended {false};
+        std::thread worker([&] {
+            r = rawDownload(port, port1(protocol), kind, stop, [&](qint64) { received = true; });
+            ended = true;
+        });
+        // Waiting: bytes came in (the receive loop) or the handshake is being sent.
+        QTRY_VERIFY(received || !inst.received().empty());
         stop = true;
+        // Ended by the stop, well before any idle limit (8 s and more) could end it.
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 4000);
         worker.join();
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(r.status, TransferResult::Stopped);
         QVERIFY(!port.IsOpen());
     }

@@ -187,7 +187,8 @@ void CKestrelScrollView::setShowNames(bool show)
 
 void CKestrelScrollView::paintEvent(QPaintEvent*)
 {
-    checkForChanges();
+    // No query here: the points change only through OnCoordinatesChanged() and the
+    // document's announcements, which read the table once.
     if (!m_displayed)
         firstDisplay();
     // Drawn into an image first: points are stamped into an image much faster than

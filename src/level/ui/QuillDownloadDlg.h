@@ -5,7 +5,6 @@
 #include <memory>
 #include <functional>
 
-#include "comm/Conversations.h"
 #include "level/LevelPort.h"
 #include "level/QuillLink.h"
 

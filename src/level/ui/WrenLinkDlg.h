@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <memory>
 
-#include "comm/Conversations.h"
 #include "level/LevelPort.h"
 #include "level/WrenLink.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/Messages.h"
 #include "comm/AlderParser.h"
-#include "comm/DispatchParse.h"
+#include "comm/DownloadTable.h"
 #include "comm/GtsSssParser.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
@@ -69,7 +69,7 @@ void parseAndStore(benchmark::State& state, int kind, int category, const QByteA
     ProjectDatabase db(dir.filePath(QStringLiteral("bench.db")), &sink);
     db.Connect();
     for (auto _ : state) {
-        if (!DispatchParse(db, kind, category, received, sink))
+        if (!storeDownload(db, kind, category, received, sink))
             state.SkipWithError("store failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * received.size());
@@ -83,7 +83,7 @@ void BM_AlderMeas100k_ParseAndStore(benchmark::State& state)
 void BM_AlderMeas100k_StoreIntoEmptyTables(benchmark::State& state)
 {
     ParsedRows rows;
-    ParseDownload(KIND_ALDER_MEAS, 0, alderText(100000), &rows);
+    parseDownload(KIND_ALDER_MEAS, 0, alderText(100000), &rows);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -100,7 +100,7 @@ void BM_AlderMeas100k_ParseOnly(benchmark::State& state)
     const QByteArray text = alderText(100000);
     for (auto _ : state) {
         ParsedRows rows;
-        ParseDownload(KIND_ALDER_MEAS, 0, text, &rows);
+        parseDownload(KIND_ALDER_MEAS, 0, text, &rows);
         benchmark::DoNotOptimize(rows);
     }
 }

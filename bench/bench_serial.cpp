@@ -54,7 +54,7 @@ ComSettings settings115200()
 }
 
 // One paced transfer of state.range(0) bytes through the conversation of `kind`.
-void pacedTransfer(benchmark::State& state, int kind)
+void pacedTransfer(benchmark::State& state, Conversation conversation)
 {
     const size_t size = size_t(state.range(0));
     const std::string text = payload(size);
@@ -71,7 +71,7 @@ void pacedTransfer(benchmark::State& state, int kind)
         std::atomic<bool> stop {false};
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = threadCpuSeconds();
-        const TransferResult r = runDownload(port, settings115200(), kind, stop);
+        const TransferResult r = runDownload(port, settings115200(), conversation, stop);
         const double cpu = threadCpuSeconds() - cpu0;
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (!r.ok() || size_t(r.text.size()) != size) {
@@ -86,11 +86,11 @@ void pacedTransfer(benchmark::State& state, int kind)
     }
 }
 
-void BM_PacedK(benchmark::State& state) { pacedTransfer(state, KIND_VEGA_COORD); }
-void BM_PacedN(benchmark::State& state) { pacedTransfer(state, KIND_COORD); }
+void BM_PacedK(benchmark::State& state) { pacedTransfer(state, Conversation::K); }
+void BM_PacedN(benchmark::State& state) { pacedTransfer(state, Conversation::N); }
 
 // The receive loop waiting 2 s for bytes that do not come.
-void idleWait(benchmark::State& state, int kind)
+void idleWait(benchmark::State& state, Conversation conversation)
 {
     for (auto _ : state) {
         sim::PtyInstrument inst;
@@ -100,7 +100,7 @@ void idleWait(benchmark::State& state, int kind)
         std::atomic<double> cpu {0};
         std::thread worker([&] {
             const double c0 = threadCpuSeconds();
-            runDownload(port, settings115200(), kind, stop);
+            runDownload(port, settings115200(), conversation, stop);
             cpu = threadCpuSeconds() - c0;
         });
         const auto t0 = std::chrono::steady_clock::now();
@@ -112,8 +112,8 @@ void idleWait(benchmark::State& state, int kind)
     }
 }
 
-void BM_IdleK(benchmark::State& state) { idleWait(state, KIND_VEGA_MEAS); }
-void BM_IdleN(benchmark::State& state) { idleWait(state, KIND_ALDER_MEAS); }
+void BM_IdleK(benchmark::State& state) { idleWait(state, Conversation::K); }
+void BM_IdleN(benchmark::State& state) { idleWait(state, Conversation::N); }
 
 } // namespace
 

@@ -44,17 +44,12 @@ inline kestrel::ProjectDatabase& database(kestrel::IMessageSink& sink)
 
 } // namespace fuzzsupport
 
-#if __has_include("comm/RecordStore.h")
-#include "comm/RecordStore.h"
-#include "db/DataKind.h"
+#if __has_include("comm/DownloadTable.h")
+#include "comm/DownloadTable.h"
 namespace fuzzsupport {
-/// The parse downloads: data kind and download category of each.
-constexpr int kParseDownloads[][2] = {
-    {kestrel::KIND_ALDER_MEAS, 0}, {kestrel::KIND_COORD, 1},      {kestrel::KIND_ALDER_ROADSTAKE, 2},
-    {kestrel::KIND_ALDER_BREAKER, 3}, {kestrel::KIND_ALDER_ALIGNMENT, 4}, {kestrel::KIND_BIRCH_MEAS, 0},
-    {kestrel::KIND_VEGA_MEAS, 0},  {kestrel::KIND_VEGA_COORD, 1}, {kestrel::KIND_VEGA_CODE, 2},
-    {kestrel::KIND_VEGA_MEAS, 3},  {kestrel::KIND_VEGA_COORD, 4}};
-constexpr int kParseDownloadCount = int(sizeof kParseDownloads / sizeof kParseDownloads[0]);
+/// The downloads of the download table, the USB download (which parses nothing) last.
+inline int downloadCount() { return int(kestrel::downloadTable().size()); }
+inline const kestrel::DownloadRow& download(int which) { return kestrel::downloadTable().at(which); }
 
 /// Every parsed row has one value per column of its table.
 inline void checkShape(const kestrel::ParsedRows& parsed)

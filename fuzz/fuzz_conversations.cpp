@@ -9,7 +9,7 @@
 // whether the line hangs up once everything was read.
 #include "FuzzSupport.h"
 #include "comm/Conversations.h"
-#include "comm/DispatchParse.h"
+#include "comm/DownloadTable.h"
 #include "level/LevelPort.h"
 #include "level/QuillLink.h"
 #include "level/WrenLink.h"
@@ -59,30 +59,21 @@ private:
     bool m_open = false;
 };
 
-using fuzzsupport::kParseDownloadCount;
-using fuzzsupport::kParseDownloads;
-
-// `which` picks a parse download, or past the last one the USB download.
+// `which` picks a row of the download table (the USB download is the last).
 void totalStation(ProjectDatabase& db, IMessageSink& sink, ScriptedLine& line, const QByteArray& stream, int which,
                   bool ack)
 {
-    const bool usb = which == kParseDownloadCount;
-    const int kind = usb ? KIND_USB : kParseDownloads[which][0];
-    Conversation c;
-    if (!conversationForKind(kind, &c))
-        __builtin_trap(); // every listed kind is downloaded by some conversation
-    ConversationParams p = conversationParams(c);
+    const DownloadRow& row = fuzzsupport::download(which);
+    ConversationParams p = conversationParams(row.conversation);
     p.idleLimit = 4;
     p.sleepMs = p.ackPauseMs = p.d0PauseMs = 0;
     const std::atomic<bool> stop {false};
-    const TransferResult r = converse(line, c, p, ack, stop);
+    const TransferResult r = downloadAndStore(line, row, p, ack, &db, sink, stop).transfer;
     if (!r.ok())
         return;
     // The text is what came before an EOT, never empty and never holding one.
     if (r.text.isEmpty() || r.text.contains(kEot) || !stream.contains(r.text + kEot))
         __builtin_trap();
-    if (!usb)
-        DispatchParse(db, kind, kParseDownloads[which][1], r.text, sink);
 }
 
 void wren(ProjectDatabase& db, IMessageSink& sink, ScriptedLine& line)
@@ -127,10 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray stream = fuzzsupport::bytes(data, size - 2);
     ScriptedLine line(stream, pattern);
     // The parse downloads, USB, Wren, Quill.
-    const int which = (mode & 0x7f) % (kParseDownloadCount + 3);
-    if (which <= kParseDownloadCount)
+    const int downloads = fuzzsupport::downloadCount();
+    const int which = (mode & 0x7f) % (downloads + 2);
+    if (which < downloads)
         totalStation(db, sink, line, stream, which, mode & 0x80);
-    else if (which == kParseDownloadCount + 1)
+    else if (which == downloads)
         wren(db, sink, line);
     else
         quill(db, sink, line, mode);

@@ -4,23 +4,24 @@
 #include "FuzzSupport.h"
 #include "base/TextCodec.h"
 #include "comm/BirchParser.h"
-#include "comm/DispatchParse.h"
 #include "comm/RecordStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace kestrel;
-    using fuzzsupport::kParseDownloadCount;
-    using fuzzsupport::kParseDownloads;
     if (size == 0)
         return 0;
-    const int which = (data[0] & 0x7f) % (kParseDownloadCount + 1);
+    // Every row of the download table that parses, and the Birch file import.
+    const int parsing = fuzzsupport::downloadCount() - 1;
+    const int which = (data[0] & 0x7f) % (parsing + 1);
     const QByteArray received = fuzzsupport::bytes(data + 1, size - 1);
     ParsedRows rows;
-    if (which == kParseDownloadCount)
+    if (which == parsing)
         rows = ParseBirchFile(fromGbk(received));
-    else if (!ParseDownload(kParseDownloads[which][0], kParseDownloads[which][1], received, &rows))
-        __builtin_trap(); // every listed kind has a parser
+    else if (!fuzzsupport::download(which).parses())
+        __builtin_trap(); // only the last row of the table is saved raw
+    else
+        rows = fuzzsupport::download(which).parse(received);
     fuzzsupport::checkShape(rows);
     if (data[0] & 0x80)
         storeParsedRows(fuzzsupport::database(fuzzsupport::quietSink()), rows, fuzzsupport::quietSink());

@@ -3,44 +3,7 @@
 
 #include <QDebug>
 
-#include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
-
 namespace kestrel {
-
-namespace {
-CKestrelApp* g_app = nullptr;
-}
-
-CKestrelApp& theApp()
-{
-    Q_ASSERT(g_app);
-    return *g_app;
-}
-
-void setTheApp(CKestrelApp* app) { g_app = app; }
-
-bool installQtTranslation()
-{
-    auto* app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    static QTranslator* installed = nullptr;
-    if (installed)
-        return true;
-    auto* translator = new QTranslator(app);
-    const QString name = QStringLiteral("qtbase_zh_CN");
-    for (const QString& dir : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                               QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
-        if (translator->load(name, dir) && QCoreApplication::installTranslator(translator)) {
-            installed = translator;
-            return true;
-        }
-    }
-    delete translator;
-    return false;
-}
 
 CKestrelApp::CKestrelApp(const QString& dbPath)
     : m_db(std::make_unique<ProjectDatabase>(dbPath, &m_boxes))
@@ -50,8 +13,6 @@ CKestrelApp::CKestrelApp(const QString& dbPath)
 
 CKestrelApp::~CKestrelApp()
 {
-    if (g_app == this)
-        g_app = nullptr;
     setDefaultSink(nullptr);
 }
 

@@ -20,9 +20,6 @@ public:
     QString m_strFilePath;                                ///< full path chosen in the import dialog
     QString m_strCurveKind;                               ///< used by the horizontal-curve editor
     int m_nDataKind = KIND_COORD;                         ///< what the main list shows
-    int m_nDownloadInstrument = 0;                        ///< choices passed between the transfer
-    int m_nDownloadCategory = 0;                          ///  dialogs and their workers
-    int m_nUploadType = 0;
 
     ProjectDatabase& db() { return *m_db; }
 
@@ -39,15 +36,5 @@ private:
     IMessageSink* m_sink = &m_boxes;
     std::unique_ptr<ProjectDatabase> m_db;
 };
-
-/// Loads Qt's own Chinese texts (qtbase_zh_CN: the buttons and labels of the file,
-/// print and message-box dialogs) from Qt's translation folder, else from
-/// "translations" beside the program. Needs the application instance; false when
-/// no translation was found (the dialogs then stay in English).
-bool installQtTranslation();
-
-/// The one application object of the process (set by main or a test).
-CKestrelApp& theApp();
-void setTheApp(CKestrelApp* app);
 
 } // namespace kestrel

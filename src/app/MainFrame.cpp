@@ -24,13 +24,12 @@
 #include "base/InstallPaths.h"
 #include "db/SafetyCopy.h"
 #include "uikit/Icons.h"
+#include "views/KestrelScrollView.h"
 #include "views/KestrelView.h"
 
 namespace kestrel {
 
 namespace {
-CMainFrame* g_frame = nullptr;
-
 struct NavButton {
     const char* text;
     const char* tip;
@@ -71,8 +70,6 @@ const QList<NavPage>& navigationPages()
 }
 } // namespace
 
-CMainFrame* mainFrame() { return g_frame; }
-
 CMainFrame::CMainFrame(CKestrelApp& app, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_doc(this), m_commands(this)
 {
@@ -100,13 +97,19 @@ CMainFrame::CMainFrame(CKestrelApp& app, QWidget* parent)
                                                 {cmd::ToggleRightBar, m_rightBar}, {cmd::ToggleStatusBar, statusBar()}};
     for (const auto& [id, bar] : toggles)
         m_commands.action(id)->setChecked(!bar->isHidden());
-    g_frame = this;
 }
 
-CMainFrame::~CMainFrame()
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::showKind(int kind)
 {
-    if (g_frame == this)
-        g_frame = nullptr;
+    m_list->ShowKind(kind);
+}
+
+void CMainFrame::coordinatesChanged()
+{
+    if (auto* plot = qobject_cast<CKestrelScrollView*>(clientWidget(PlotTab)))
+        plot->OnCoordinatesChanged();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

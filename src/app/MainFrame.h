@@ -1,8 +1,10 @@
 #pragma once
 #include <QMainWindow>
+#include <functional>
 
 #include "app/CommandRegistry.h"
 #include "app/KestrelDoc.h"
+#include "views/DataViews.h"
 
 class QDockWidget;
 class QLabel;
@@ -19,7 +21,7 @@ class CKestrelView;
 /// The main window: menus, tool bar, status bar, the left navigation bar, the right
 /// bar with the line-connection panel, and the client tabs. Areas add their commands
 /// through CommandInstaller and their widgets through the set... members.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public IDataViews {
     Q_OBJECT
 public:
     /// Tabs of the client area, in order.
@@ -51,18 +53,25 @@ public:
 
     /// Places a modeless dialog as the list view's dialogs are placed and shows it.
     void showModeless(QWidget* dialog);
-    /// Shows the one dialog of type Dlg: the open one comes forward, or `make()` builds
-    /// one that goes away when closed.
-    template <class Dlg, class Make> void showSingleModeless(Make make)
+    /// Shows the one dialog of type Dlg: the one there is comes forward, or `make()` builds
+    /// one. Without `reopen` the dialog goes away when closed; with it the dialog is kept
+    /// when closed and `reopen(dlg)` prepares it again each time it is shown anew.
+    template <class Dlg, class Make> void showSingleModeless(Make make, const std::function<void(Dlg*)>& reopen = {})
     {
         Dlg* dlg = findChild<Dlg*>();
         if (!dlg) {
             dlg = make();
-            dlg->setAttribute(Qt::WA_DeleteOnClose);
+            if (!reopen)
+                dlg->setAttribute(Qt::WA_DeleteOnClose);
             dlg->setWindowFlag(Qt::Dialog);
+        } else if (reopen) {
+            reopen(dlg);
         }
         showModeless(dlg);
     }
+
+    void showKind(int kind) override;
+    void coordinatesChanged() override;
 
     /// Starts a companion program or document that lies beside the program (or in the
     /// installed data folder); a missing file is ignored.
@@ -97,8 +106,5 @@ private:
     QToolBox* m_rollUp = nullptr;
     QWidget* m_clientWidgets[4] = {nullptr, nullptr, nullptr, nullptr};
 };
-
-/// The main window of the running program (set at the end of its creation).
-CMainFrame* mainFrame();
 
 } // namespace kestrel

@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/Splash.h"
 #include "base/InstallPaths.h"
+#include "base/QtTranslation.h"
 #include "base/TextCodec.h"
 
 #include <cstdio>
@@ -68,7 +69,6 @@ int main(int argc, char** argv)
     }
 
     CKestrelApp app(dbPath);
-    setTheApp(&app);
     // KESTREL_MESSAGES=stderr sends messages to stderr instead of message boxes (for scripts).
     StderrSink stderrSink;
     if (qgetenv("KESTREL_MESSAGES") == "stderr")

@@ -1,6 +1,8 @@
 #include "cli/CliCommand.h"
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
+#include <unistd.h>
 
 namespace kestrel::cli {
 
@@ -18,6 +20,25 @@ CliRegistrar::CliRegistrar(const char* name, const char* synopsis, CliHandler ha
 }
 
 const QMap<QString, CliEntry>& registeredCommands() { return registry(); }
+
+TerminalProgress::TerminalProgress() : m_on(::isatty(STDERR_FILENO)) {}
+
+void TerminalProgress::show(const char* format, ...) const
+{
+    if (!m_on)
+        return;
+    std::fputc('\r', stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void TerminalProgress::finish() const
+{
+    if (m_on)
+        std::fputc('\n', stderr);
+}
 
 bool CliArgs::parse(const QStringList& valueOptions, const QStringList& flagOptions)
 {

@@ -59,6 +59,21 @@ private:
     std::unique_ptr<ProjectDatabase> m_db;
 };
 
+/// A transfer's progress on stderr while stderr is a terminal: each step rewrites one
+/// line; finish() ends it. Nothing is printed to a pipe or a file.
+class TerminalProgress {
+public:
+    TerminalProgress();
+    bool on() const { return m_on; }
+    /// Rewrites the progress line with `text`.
+    void show(const char* format, ...) const;
+    /// Ends the line once something was shown.
+    void finish() const;
+
+private:
+    bool m_on;
+};
+
 using CliHandler = std::function<int(CliContext&)>;
 
 /// Registers a command at start-up: `static CliRegistrar reg("list", "KIND", run);`

@@ -2,15 +2,9 @@
 // the download dialog without a window. Prints the list shown afterwards as CSV.
 #include "cli/CliCommand.h"
 #include "comm/ComConfig.h"
-#include "comm/Conversations.h"
-#include "comm/DispatchParse.h"
-#include "comm/DownloadChoice.h"
+#include "comm/DownloadTable.h"
 #include "comm/SerialPort.h"
 #include "db/DataKind.h"
-
-#include <atomic>
-#include <cstdio>
-#include <unistd.h>
 
 using namespace kestrel;
 using namespace kestrel::cli;
@@ -28,20 +22,18 @@ static int runDownloadCommand(CliContext& ctx)
     int instrument = 0, category = 0;
     if (!ctx.args.intValue(QStringLiteral("--instrument"), &instrument) || !ctx.args.intValue(QStringLiteral("--category"), &category))
         return ctx.usage(ctx.args.error());
-    int kind;
+    const DownloadRow* row = nullptr;
     if (usb) {
         if (!raw)
             return ctx.usage(QStringLiteral("download --usb needs --raw OUT"));
         if (ctx.args.has(QStringLiteral("--instrument")) || ctx.args.has(QStringLiteral("--category")))
             return ctx.usage(QStringLiteral("download --usb takes no --instrument or --category"));
-        kind = KIND_USB;
+        row = &usbDownload();
     } else {
         if (!ctx.args.has(QStringLiteral("--instrument")))
             return ctx.usage(QStringLiteral("download needs --instrument I or --usb"));
-        if (instrument == 1)
-            category = 0; // the M edition has no categories
-        kind = downloadKind(instrument, category);
-        if (kind < 0)
+        row = findDownload(instrument, category); // the M edition takes any category
+        if (!row || row->instrument < 0)
             return ctx.usage(QStringLiteral("no such instrument or category"));
     }
     if (raw && rawPath.isEmpty())
@@ -52,30 +44,29 @@ static int runDownloadCommand(CliContext& ctx)
         return ExitFailed;
     const ComSettings settings = loadComSettings(db);
 
-    std::atomic<bool>& stop = CliContext::stopOnSignal();
-    const bool showProgress = ::isatty(STDERR_FILENO);
+    const TerminalProgress terminal;
     ProgressFn progress;
-    if (showProgress)
-        progress = [](qint64 n) { std::fprintf(stderr, "\r%lld bytes", static_cast<long long>(n)); };
-
+    if (terminal.on())
+        progress = [&terminal](qint64 n) { terminal.show("%lld bytes", static_cast<long long>(n)); };
     CSerialPort port;
-    const TransferResult r = runDownload(port, settings, kind, stop, progress);
-    if (showProgress)
-        std::fputc('\n', stderr);
+    const DownloadOutcome d = downloadAndStore(port, settings, *row, raw ? nullptr : &db, ctx.sink,
+                                               CliContext::stopOnSignal(), progress);
+    terminal.finish();
+    const TransferResult& r = d.transfer;
     if (r.status == TransferResult::Stopped)
         return ExitFailed;
     if (!r.ok()) {
         ctx.sink.message(r.message, IMessageSink::Icon::Warning);
         return ExitFailed;
     }
-    int shown = kind;
+    int shown = row->kind;
     if (raw) {
         if (!saveRawDownload(rawPath, r.text, ctx.sink))
             return ExitFailed;
     } else {
-        if (!DispatchParse(db, kind, category, r.text, ctx.sink))
+        if (!d.stored)
             return ExitFailed;
-        shown = listKindAfterDownload(kind);
+        shown = row->listKind;
     }
     if (isListKind(shown))
         ctx.out(listToCsv(loadList(db, shown)));

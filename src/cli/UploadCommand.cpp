@@ -5,10 +5,6 @@
 #include "comm/SerialPort.h"
 #include "comm/Upload.h"
 
-#include <atomic>
-#include <cstdio>
-#include <unistd.h>
-
 using namespace kestrel;
 using namespace kestrel::cli;
 
@@ -35,15 +31,13 @@ static int runUploadCommand(CliContext& ctx)
     if (!loadUploadPlan(db, type, category, settings.protocol, &plan))
         return ExitFailed;
 
-    std::atomic<bool>& stop = CliContext::stopOnSignal();
+    const TerminalProgress terminal;
     UploadProgressFn progress;
-    const bool showProgress = ::isatty(STDERR_FILENO);
-    if (showProgress)
-        progress = [](int sent, int total) { std::fprintf(stderr, "\r%d/%d", sent, total); };
+    if (terminal.on())
+        progress = [&terminal](int sent, int total) { terminal.show("%d/%d", sent, total); };
     CSerialPort port;
-    const TransferResult r = runUpload(port, settings, plan, stop, progress);
-    if (showProgress)
-        std::fputc('\n', stderr);
+    const TransferResult r = runUpload(port, settings, plan, CliContext::stopOnSignal(), progress);
+    terminal.finish();
     if (r.status == TransferResult::Stopped)
         return ExitFailed;
     if (!r.ok()) {

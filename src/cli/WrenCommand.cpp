@@ -36,13 +36,10 @@ static int runWren(CliContext& ctx)
     }
     std::atomic<bool>& stop = CliContext::stopOnSignal();
     if (ctx.args.has("--upload")) {
-        const bool tty = isatty(fileno(stderr));
-        const WrenOutcome r = WrenUpload(serial, WrenUploadLines(db), stop, ctx.sink, [tty](int p) {
-            if (tty)
-                std::fprintf(stderr, "\r%3d%%", p);
-        });
-        if (tty)
-            std::fputc('\n', stderr);
+        const TerminalProgress terminal;
+        const WrenOutcome r = WrenUpload(serial, WrenUploadLines(db), stop, ctx.sink,
+                                         [&terminal](int p) { terminal.show("%3d%%", p); });
+        terminal.finish();
         serial.Close();
         return r.status == WrenOutcome::Done ? ctx.status() : ExitFailed;
     }

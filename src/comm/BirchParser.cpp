@@ -1,4 +1,7 @@
 #include "comm/BirchParser.h"
+
+#include <QHash>
+
 #include "comm/AlderParser.h"
 
 namespace kestrel {
@@ -43,11 +46,74 @@ QString angleField(const QString& v)
     return QString::asprintf("%.4f", leadingDouble(v) / 7200.0);
 }
 
-// Fills one row per record; `fill` sets the columns of a record type and returns false
-// for types it does not know. `fill` reads the values with CommaLine::value, so a value
-// that ends its line keeps its text when the instrument wrote no comma after it.
-template <typename Fill>
-ParsedRows parseBirch(const QString& text, const QString& coorAttr, Fill fill)
+// How a column of a record is read (a value reads up to the next comma or the end of the
+// line, so a value that ends its line keeps its text when the instrument wrote no comma
+// after it): field n as it is, without leading zeros, or as an
+// angle; the rest of the line after field n (commas removed), with or without its
+// leading zeros; a note after field n, with or without its commas.
+enum Take { Field, Unpadded, Angle, Rest, UnpaddedRest, Note, NoteNoCommas };
+struct Put {
+    Col col;
+    Take take;
+    int field;
+};
+// The columns of each record type.
+using Layouts = QHash<char16_t, QList<Put>>;
+
+QString take(const CommaLine& l, Take t, int n)
+{
+    switch (t) {
+    case Field: return l.value(n);
+    case Unpadded: return TrimLeadingZeros(l.value(n));
+    case Angle: return angleField(l.value(n));
+    case Rest: return restOfLine(l, n);
+    case UnpaddedRest: return TrimLeadingZeros(restOfLine(l, n));
+    case Note: return TrimLeadingZeros(l.restAfter(n));
+    case NoteNoCommas: return TrimLeadingZeros(l.restAfter(n)).remove(QLatin1Char(','));
+    }
+    return QString();
+}
+
+// The columns of each record type as a download sends them and as a file holds them:
+// the file gives angles in 1/7200 degree and puts the code after the values.
+Layouts makeLayouts(bool file)
+{
+    struct Record {
+        char16_t type;
+        QList<Put> download;
+        QList<Put> file;
+    };
+    const QList<Put> point {{SN, Field, 2}, {NCOOR, Field, 3}, {ECOOR, Field, 4}, {ZCOOR, Field, 5}};
+    const QList<Put> coded {{SN, Field, 2}, {CODE, Field, 3}, {NCOOR, Field, 4}, {ECOOR, Field, 5}, {ZCOOR, Field, 6}};
+    const QList<Put> backsight = point + QList<Put> {{PA, Field, 6}, {PH, Field, 7}, {HD, UnpaddedRest, 7}};
+    const QList<Put> fileBacksight = point + QList<Put> {{PA, Angle, 6}, {PH, Field, 7}, {HD, Unpadded, 8}};
+    const Record records[] = {
+        {'A', point + QList<Put> {{CODE, Rest, 5}}, point + QList<Put> {{CODE, Rest, 5}}},
+        {'B', coded + QList<Put> {{PH, UnpaddedRest, 6}}, point + QList<Put> {{PH, Unpadded, 6}, {CODE, Field, 7}}},
+        {'L', backsight, fileBacksight},
+        {'K', backsight, fileBacksight},
+        {'C', coded + QList<Put> {{IH, UnpaddedRest, 6}}, point + QList<Put> {{IH, Unpadded, 6}, {CODE, Field, 7}}},
+        {'D', {{SN, Field, 2}, {CODE, Field, 3}, {VA, Field, 4}, {HA, Field, 5}, {PH, Rest, 5}},
+         {{SN, Field, 2}, {VA, Angle, 3}, {HA, Angle, 4}, {PH, Unpadded, 5}, {CODE, Field, 6}}},
+        {'E', {{SN, Field, 2}, {CODE, Field, 3}, {VA, Field, 4}, {HA, Field, 5}, {PH, Field, 6}, {SD, UnpaddedRest, 6}},
+         {{SN, Field, 2}, {HA, Angle, 3}, {VA, Angle, 4}, {PH, Field, 5}, {CODE, Field, 6}, {SD, Unpadded, 7}}},
+        {'F', {{NOTES, NoteNoCommas, 1}}, {{NOTES, Note, 1}}},
+    };
+    Layouts out;
+    for (const Record& r : records)
+        out.insert(r.type, file ? r.file : r.download);
+    return out;
+}
+
+const Layouts& birchLayouts(bool file)
+{
+    static const Layouts downloads = makeLayouts(false);
+    static const Layouts files = makeLayouts(true);
+    return file ? files : downloads;
+}
+
+// Fills one row per record, its columns read as the record type's layout says.
+ParsedRows parseBirch(const QString& text, const QString& coorAttr, const Layouts& layouts)
 {
     ParsedRows out;
     out.replaces = QStringList{"BirchMeas"};
@@ -66,7 +132,8 @@ ParsedRows parseBirch(const QString& text, const QString& coorAttr, Fill fill)
         if (kind.isEmpty())
             continue;
         QString c[COLS];
-        fill(type.at(0).unicode(), line, c);
+        for (const Put& put : layouts.value(type.at(0).unicode()))
+            c[put.col] = take(line, put.take, put.field);
         c[SN] = trimRight(c[SN]);
         QVariantList row;
         row.reserve(COLS + 2);
@@ -83,75 +150,12 @@ ParsedRows parseBirch(const QString& text, const QString& coorAttr, Fill fill)
 
 ParsedRows ParseBirchMeas(const QString& text)
 {
-    return parseBirch(text, QStringLiteral("Birch/Cedar_COOR"), [](char16_t type, const CommaLine& l, QString* c) {
-        switch (type) {
-        case 'A':
-            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
-            c[CODE] = restOfLine(l, 5);
-            break;
-        case 'B':
-            c[SN] = l.value(2), c[CODE] = l.value(3), c[NCOOR] = l.value(4), c[ECOOR] = l.value(5), c[ZCOOR] = l.value(6);
-            c[PH] = TrimLeadingZeros(restOfLine(l, 6));
-            break;
-        case 'L':
-        case 'K':
-            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
-            c[PA] = l.value(6), c[PH] = l.value(7);
-            c[HD] = TrimLeadingZeros(restOfLine(l, 7));
-            break;
-        case 'C':
-            c[SN] = l.value(2), c[CODE] = l.value(3), c[NCOOR] = l.value(4), c[ECOOR] = l.value(5), c[ZCOOR] = l.value(6);
-            c[IH] = TrimLeadingZeros(restOfLine(l, 6));
-            break;
-        case 'D':
-            c[SN] = l.value(2), c[CODE] = l.value(3), c[VA] = l.value(4), c[HA] = l.value(5);
-            c[PH] = restOfLine(l, 5);
-            break;
-        case 'E':
-            c[SN] = l.value(2), c[CODE] = l.value(3), c[VA] = l.value(4), c[HA] = l.value(5), c[PH] = l.value(6);
-            c[SD] = TrimLeadingZeros(restOfLine(l, 6));
-            break;
-        case 'F':
-            c[NOTES] = TrimLeadingZeros(l.restAfter(1)).remove(QLatin1Char(','));
-            break;
-        }
-    });
+    return parseBirch(text, QStringLiteral("Birch/Cedar_COOR"), birchLayouts(false));
 }
 
 ParsedRows ParseBirchFile(const QString& text)
 {
-    return parseBirch(text, QStringLiteral("Birch/Cedar/Elm_COOR"), [](char16_t type, const CommaLine& l, QString* c) {
-        switch (type) {
-        case 'A':
-            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
-            c[CODE] = restOfLine(l, 5);
-            break;
-        case 'B':
-            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
-            c[PH] = TrimLeadingZeros(l.value(6)), c[CODE] = l.value(7);
-            break;
-        case 'L':
-        case 'K':
-            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
-            c[PA] = angleField(l.value(6)), c[PH] = l.value(7), c[HD] = TrimLeadingZeros(l.value(8));
-            break;
-        case 'C':
-            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
-            c[IH] = TrimLeadingZeros(l.value(6)), c[CODE] = l.value(7);
-            break;
-        case 'D':
-            c[SN] = l.value(2), c[VA] = angleField(l.value(3)), c[HA] = angleField(l.value(4));
-            c[PH] = TrimLeadingZeros(l.value(5)), c[CODE] = l.value(6);
-            break;
-        case 'E':
-            c[SN] = l.value(2), c[HA] = angleField(l.value(3)), c[VA] = angleField(l.value(4));
-            c[PH] = l.value(5), c[CODE] = l.value(6), c[SD] = TrimLeadingZeros(l.value(7));
-            break;
-        case 'F':
-            c[NOTES] = TrimLeadingZeros(l.restAfter(1));
-            break;
-        }
-    });
+    return parseBirch(text, QStringLiteral("Birch/Cedar/Elm_COOR"), birchLayouts(true));
 }
 
 } // namespace kestrel

@@ -4,7 +4,6 @@
 #include "base/Timing.h"
 #include "comm/ComConfig.h"
 #include "comm/SerialPort.h"
-#include "db/DataKind.h"
 
 namespace kestrel {
 
@@ -102,32 +101,6 @@ ConversationParams conversationParams(Conversation c)
     return {157, 800, 10, QStringLiteral("等待超时")};
 }
 
-bool conversationForKind(int kind, Conversation* c)
-{
-    switch (kind) {
-    case KIND_VEGA_COORD:
-    case KIND_VEGA_CODE:
-    case KIND_VEGA_MEAS:
-        *c = Conversation::K;
-        return true;
-    case KIND_BIRCH_MEAS:
-        *c = Conversation::M;
-        return true;
-    case KIND_ALDER_MEAS:
-    case KIND_ALDER_ROADSTAKE:
-    case KIND_ALDER_BREAKER:
-    case KIND_ALDER_ALIGNMENT:
-    case KIND_COORD:
-        *c = Conversation::N;
-        return true;
-    case KIND_USB:
-        *c = Conversation::Usb;
-        return true;
-    default:
-        return false;
-    }
-}
-
 TransferResult converse(IByteLine& port, Conversation c, bool ackProtocol, const std::atomic<bool>& stop,
                         const ProgressFn& progress)
 {
@@ -185,12 +158,9 @@ QString portMissingMessage(int port)
     return QStringLiteral("COM%1 doesn't exist or be\nopened by another program!").arg(port);
 }
 
-TransferResult runDownload(CSerialPort& port, const ComSettings& s, int kind, const std::atomic<bool>& stop,
+TransferResult runDownload(CSerialPort& port, const ComSettings& s, Conversation c, const std::atomic<bool>& stop,
                            const ProgressFn& progress)
 {
-    Conversation c;
-    if (!conversationForKind(kind, &c))
-        return failed(QStringLiteral("No download serves this data kind."));
     port.Open(s.comPort, CSerialPort::BaudRateFromIndex(s.baudRate), CSerialPort::DataBitsFromIndex(s.dataBit),
               CSerialPort::ParityFromIndex(s.parityBit), CSerialPort::ParityFromIndex(s.stopBit));
     if (!port.IsOpen()) {

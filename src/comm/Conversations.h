@@ -35,9 +35,6 @@ struct ConversationParams {
 };
 ConversationParams conversationParams(Conversation c);
 
-/// The conversation that serves a data kind; false for kinds no download serves.
-bool conversationForKind(int kind, Conversation* c);
-
 /// How a transfer ended.
 struct TransferResult {
     enum Status { Ok, Failed, Stopped, PortMissing };
@@ -61,10 +58,10 @@ TransferResult converse(IByteLine& line, Conversation c, const ConversationParam
 
 /// A whole transfer with the stored settings: opens the port (a missing or busy
 /// device gives "COM%d doesn't exist or be\nopened by another program!"), runs the
-/// conversation of `kind`, then ends the port's use: after success what was sent
+/// conversation `c`, then ends the port's use: after success what was sent
 /// is drained and only the input cleared; after a failure or a stop both
 /// directions are cleared. The port is closed on every path.
-TransferResult runDownload(CSerialPort& port, const ComSettings& settings, int kind, const std::atomic<bool>& stop,
+TransferResult runDownload(CSerialPort& port, const ComSettings& settings, Conversation c, const std::atomic<bool>& stop,
                            const ProgressFn& progress = {});
 
 /// The message of a device that went away during a conversation.

@@ -235,4 +235,12 @@ unsigned char CSerialPort::DataBitsFromIndex(int index)
     return index == 1 ? 7 : 8;
 }
 
+int CSerialPort::BytesWaiting() const
+{
+    int n = 0;
+    if (!m_bOpened || ::ioctl(m_fd, FIONREAD, &n) != 0)
+        return 0;
+    return n;
+}
+
 } // namespace kestrel

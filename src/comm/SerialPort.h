@@ -48,6 +48,8 @@ public:
     int FinishSend();
 
     bool IsOpen() const { return m_bOpened; }
+    /// Bytes that have arrived and wait to be read (0 when closed).
+    int BytesWaiting() const;
     /// True once the device went away while open (an unplugged adapter, a hung-up
     /// line): reads then fail at once instead of bringing nothing.
     bool IsLost() const override { return m_bLost; }

@@ -4,7 +4,6 @@
 // are functions of such a port, their parameters and a stop flag.
 #include <QString>
 #include <atomic>
-#include <functional>
 
 #include "comm/ByteLine.h"
 
@@ -22,15 +21,6 @@ public:
     /// Waits until every byte written has left, then clears the input only: the end of
     /// a completed send, whose last bytes must reach the instrument.
     virtual void DrainAndPurgeInput() = 0;
-};
-
-/// Questions and progress of a running conversation. Each is called on the thread that
-/// runs the conversation; the GUI forwards them to its own thread.
-struct LevelCallbacks {
-    /// Asks a yes/no (OK/Cancel) question; true means OK.
-    std::function<bool(const QString&)> ask;
-    /// Progress of an upload, 0 to 100.
-    std::function<void(int)> progress;
 };
 
 } // namespace kestrel

@@ -32,8 +32,8 @@ void onAdd(CMainFrame& frame)
     const int kind = app.m_nDataKind;
     if (!editorTable(kind))
         return;
-    QDialog* dlg = kind == KIND_JUNIPER_HCURVE ? static_cast<QDialog*>(new CHCurveEditDlg(app, false, QString(), {}, &frame))
-                                               : new CRecordEditDlg(app, kind, false, {}, &frame);
+    QDialog* dlg = kind == KIND_JUNIPER_HCURVE ? static_cast<QDialog*>(new CHCurveEditDlg(app, frame, false, QString(), {}, &frame))
+                                               : new CRecordEditDlg(app, frame, kind, false, {}, &frame);
     dlg->setWindowFlag(Qt::Window);
     frame.showModeless(dlg);
 }
@@ -54,9 +54,9 @@ void onEdit(CMainFrame& frame)
         if (fields.size() == 1) // an element kind the editor does not know: every column
             for (const char* c : {"STUNNO", "ECOOR", "NCOOR", "LENGTH2", "A1", "A2", "PA", "DIST2", "RA", "ARCLENGTH"})
                 fields << EditorField{QString::fromLatin1(c), QString(), false};
-        dlg = new CHCurveEditDlg(app, true, app.m_strCurveKind, editorValuesFromListRow(kind, row, fields), &frame);
+        dlg = new CHCurveEditDlg(app, frame, true, app.m_strCurveKind, editorValuesFromListRow(kind, row, fields), &frame);
     } else {
-        dlg = new CRecordEditDlg(app, kind, true, editorValuesFromListRow(kind, row, table->fields), &frame);
+        dlg = new CRecordEditDlg(app, frame, kind, true, editorValuesFromListRow(kind, row, table->fields), &frame);
     }
     dlg->setWindowFlag(Qt::Window);
     frame.showModeless(dlg);
@@ -73,7 +73,7 @@ void onDelete(CMainFrame& frame)
     if (!app.sink().question(deleteQuestion(key)))
         return;
     deleteRecord(app.db(), kind, key);
-    refillAfterEdit(app, kind);
+    refillAfterEdit(frame, kind);
 }
 
 void onDeleteAll(CMainFrame& frame)
@@ -85,7 +85,7 @@ void onDeleteAll(CMainFrame& frame)
     if (!app.sink().question(deleteAllQuestion()))
         return;
     deleteAllRecords(app.db(), kind);
-    refillAfterEdit(app, kind);
+    refillAfterEdit(frame, kind);
 }
 
 CommandInstaller install([](CMainFrame& frame) {

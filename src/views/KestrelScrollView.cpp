@@ -23,8 +23,6 @@ namespace kestrel {
 
 namespace {
 
-CKestrelScrollView* g_plotView = nullptr;
-
 /// A magnifier with a plus (zoom in) or a minus (zoom out), hot spot in the lens.
 QCursor magnifierCursor(bool plus)
 {
@@ -65,11 +63,9 @@ QStatusBar* statusBarOf(QWidget* w)
 
 } // namespace
 
-CKestrelScrollView* plotView() { return g_plotView; }
-
-CKestrelScrollView::CKestrelScrollView(CKestrelApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+CKestrelScrollView::CKestrelScrollView(CKestrelApp& app, CommandRegistry* commands, QWidget* parent)
+    : QWidget(parent), m_app(app), m_commands(commands)
 {
-    g_plotView = this;
     setObjectName(QStringLiteral("plotView"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -77,11 +73,7 @@ CKestrelScrollView::CKestrelScrollView(CKestrelApp& app, QWidget* parent) : QWid
     checkForChanges();
 }
 
-CKestrelScrollView::~CKestrelScrollView()
-{
-    if (g_plotView == this)
-        g_plotView = nullptr;
-}
+CKestrelScrollView::~CKestrelScrollView() = default;
 
 PlotStyle CKestrelScrollView::style() const
 {
@@ -180,12 +172,11 @@ void CKestrelScrollView::updateToolCursor()
 
 void CKestrelScrollView::syncToolActions()
 {
-    CMainFrame* frame = mainFrame();
-    if (!frame || frame != window())
+    if (!m_commands)
         return;
     const std::pair<int, int> tools[] = {{cmd::ZoomIn, ToolZoomIn}, {cmd::ZoomOut, ToolZoomOut}, {cmd::Pan, ToolPan}};
     for (const auto& [id, mode] : tools)
-        frame->commands().action(id)->setChecked(m_toolChosen && m_toolMode == mode);
+        m_commands->action(id)->setChecked(m_toolChosen && m_toolMode == mode);
 }
 
 void CKestrelScrollView::setShowNames(bool show)
@@ -196,7 +187,8 @@ void CKestrelScrollView::setShowNames(bool show)
 
 void CKestrelScrollView::paintEvent(QPaintEvent*)
 {
-    checkForChanges();
+    // No query here: the points change only through OnCoordinatesChanged() and the
+    // document's announcements, which read the table once.
     if (!m_displayed)
         firstDisplay();
     // Drawn into an image first: points are stamped into an image much faster than
@@ -353,7 +345,7 @@ bool CKestrelScrollView::exportPicture(const QString& pngPath, const QString& sv
 namespace {
 
 CommandInstaller install([](CMainFrame& frame) {
-    auto* view = new CKestrelScrollView(frame.app());
+    auto* view = new CKestrelScrollView(frame.app(), &frame.commands());
     frame.setClientWidget(CMainFrame::PlotTab, view);
     auto* panel = new CPage1(*view);
     view->setPanel(panel);

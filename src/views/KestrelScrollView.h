@@ -11,6 +11,7 @@ namespace kestrel {
 
 class CKestrelApp;
 class CPage1;
+class CommandRegistry;
 
 /// The "展绘点" tab: the points of the coordinate table as red circles with blue names,
 /// north up, with the zoom in / zoom out / pan tools, restore, the right-click menu
@@ -20,7 +21,8 @@ class CKestrelScrollView : public QWidget {
 public:
     enum ToolMode { ToolNone = 0, ToolZoomIn = 1, ToolZoomOut = 2, ToolPan = 3 };
 
-    explicit CKestrelScrollView(CKestrelApp& app, QWidget* parent = nullptr);
+    /// `commands`: the registry whose tool actions follow the tool in use (none: no actions).
+    explicit CKestrelScrollView(CKestrelApp& app, CommandRegistry* commands = nullptr, QWidget* parent = nullptr);
     ~CKestrelScrollView() override;
 
     PlotModel& model() { return m_model; }
@@ -78,6 +80,7 @@ private:
     void syncToolActions();
 
     CKestrelApp& m_app;
+    CommandRegistry* m_commands;
     PlotModel m_model;
     CPage1* m_panel = nullptr;
     bool m_displayed = false;
@@ -92,8 +95,5 @@ private:
     PlotDrawStats m_stats;
     QImage m_buffer;
 };
-
-/// The plot view of the running program (nullptr before it is made).
-CKestrelScrollView* plotView();
 
 } // namespace kestrel

@@ -13,16 +13,9 @@
 
 namespace kestrel {
 
-namespace {
-CKestrelView* g_listView = nullptr;
-}
-
-CKestrelView* listView() { return g_listView; }
-
 CKestrelView::CKestrelView(CKestrelApp& app, CKestrelDoc& doc, CommandRegistry& commands, QWidget* parent)
     : QTableView(parent), m_app(app), m_doc(doc), m_commands(commands), m_model(this)
 {
-    g_listView = this;
     setObjectName(QStringLiteral("listView"));
     setModel(&m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);

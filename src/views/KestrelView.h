@@ -55,7 +55,4 @@ private:
     int m_selectedRow = -1;
 };
 
-/// The list view of the running program (set when the view is created).
-CKestrelView* listView();
-
 } // namespace kestrel

@@ -10,20 +10,14 @@
 #include <QVBoxLayout>
 
 #include "app/KestrelApp.h"
-#include "views/KestrelScrollView.h"
-#include "views/KestrelView.h"
 
 namespace kestrel {
 
-void refillAfterEdit(CKestrelApp& app, int kind)
+void refillAfterEdit(IDataViews& views, int kind)
 {
-    if (CKestrelView* list = listView())
-        list->ShowKind(kind);
-    else
-        app.m_nDataKind = kind;
+    views.showKind(kind);
     if (kind == KIND_COORD)
-        if (CKestrelScrollView* plot = plotView())
-            plot->OnCoordinatesChanged();
+        views.coordinatesChanged();
 }
 
 namespace {
@@ -52,8 +46,8 @@ QHBoxLayout* buttonRow(QDialog* dlg, QPushButton* save, QPushButton* extra = nul
 
 // ------------------------------------------------------------------ CRecordEditDlg
 
-CRecordEditDlg::CRecordEditDlg(CKestrelApp& app, int kind, bool editing, const QStringList& values, QWidget* parent)
-    : QDialog(parent), m_app(app), m_kind(kind), m_editing(editing), m_table(editorTable(kind))
+CRecordEditDlg::CRecordEditDlg(CKestrelApp& app, IDataViews& views, int kind, bool editing, const QStringList& values, QWidget* parent)
+    : QDialog(parent), m_app(app), m_views(views), m_kind(kind), m_editing(editing), m_table(editorTable(kind))
 {
     Q_ASSERT(m_table);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -117,7 +111,7 @@ bool CRecordEditDlg::OnSave()
                                    : addRecord(m_app.db(), m_app.sink(), m_kind, {}, values);
     if (r != SaveResult::Saved)
         return false; // the message was shown; the dialog stays open with its texts
-    refillAfterEdit(m_app, m_kind);
+    refillAfterEdit(m_views, m_kind);
     if (m_editing && m_kind != KIND_JUNIPER_VCURVE) {
         close();
     } else if (!m_editing) {
@@ -132,7 +126,7 @@ void CRecordEditDlg::OnFinish()
 {
     if (!completeVerticalCurve(m_app.db(), m_app.sink()))
         return;
-    refillAfterEdit(m_app, m_kind);
+    refillAfterEdit(m_views, m_kind);
     close();
 }
 
@@ -159,9 +153,9 @@ QList<EditorField> allCurveFields()
 
 } // namespace
 
-CHCurveEditDlg::CHCurveEditDlg(CKestrelApp& app, bool editing, const QString& elementKind, const QStringList& values,
+CHCurveEditDlg::CHCurveEditDlg(CKestrelApp& app, IDataViews& views, bool editing, const QString& elementKind, const QStringList& values,
                                QWidget* parent)
-    : QDialog(parent), m_app(app), m_editing(editing), m_elementKind(elementKind)
+    : QDialog(parent), m_app(app), m_views(views), m_editing(editing), m_elementKind(elementKind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -259,7 +253,7 @@ bool CHCurveEditDlg::OnSave()
         : addRecord(m_app.db(), m_app.sink(), KIND_JUNIPER_HCURVE, fields, values, curveAttrPrefix() + m_elementKind);
     if (r != SaveResult::Saved)
         return false;
-    refillAfterEdit(m_app, KIND_JUNIPER_HCURVE);
+    refillAfterEdit(m_views, KIND_JUNIPER_HCURVE);
     if (m_editing)
         close();
     return true;

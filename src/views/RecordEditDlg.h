@@ -1,4 +1,5 @@
 #pragma once
+#include "views/DataViews.h"
 #include <QDialog>
 #include <QList>
 
@@ -21,7 +22,7 @@ class CRecordEditDlg : public QDialog {
     Q_OBJECT
 public:
     /// `values`: the texts of the row being edited in dialog order (empty when adding).
-    CRecordEditDlg(CKestrelApp& app, int kind, bool editing, const QStringList& values = {}, QWidget* parent = nullptr);
+    CRecordEditDlg(CKestrelApp& app, IDataViews& views, int kind, bool editing, const QStringList& values = {}, QWidget* parent = nullptr);
 
     int kind() const { return m_kind; }
     bool isEditing() const { return m_editing; }
@@ -37,6 +38,7 @@ public:
 
 private:
     CKestrelApp& m_app;
+    IDataViews& m_views;
     int m_kind;
     bool m_editing;
     const EditorTable* m_table;
@@ -54,7 +56,7 @@ class CHCurveEditDlg : public QDialog {
 public:
     /// Adding when `values` is empty; editing shows `elementKind` with `values` given
     /// for `ID` followed by the kind's fields.
-    CHCurveEditDlg(CKestrelApp& app, bool editing, const QString& elementKind = QStringLiteral("START"),
+    CHCurveEditDlg(CKestrelApp& app, IDataViews& views, bool editing, const QString& elementKind = QStringLiteral("START"),
                    const QStringList& values = {}, QWidget* parent = nullptr);
 
     QString elementKind() const { return m_elementKind; }
@@ -70,8 +72,8 @@ public:
     bool OnSave();
 
 private:
-    QList<EditorField> activeFields() const;
     CKestrelApp& m_app;
+    IDataViews& m_views;
     bool m_editing;
     QString m_elementKind;
     QList<EditorField> m_fields;
@@ -85,6 +87,6 @@ private:
 
 /// After a table changed: the list shows the kind's table again, and a change of the
 /// coordinates reaches the plot and its line-connection panel.
-void refillAfterEdit(CKestrelApp& app, int kind);
+void refillAfterEdit(IDataViews& views, int kind);
 
 } // namespace kestrel

@@ -354,7 +354,6 @@ private slots:
     {
         QSettings().clear();
         CKestrelApp app(m_dir.filePath(QStringLiteral("frame.db")));
-        setTheApp(&app);
         app.setSink(&m_sink);
         {
             CMainFrame frame(app);
@@ -380,7 +379,6 @@ private slots:
             QCOMPARE(tabs->currentWidget(), report); // the report is shown at once
             QVERIFY(report->reportText().contains(QStringLiteral("11.25000")));
         }
-        setTheApp(nullptr);
     }
 
 private:

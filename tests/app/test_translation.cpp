@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/KestrelApp.h"
+#include "base/QtTranslation.h"
 
 using namespace kestrel;
 

@@ -26,6 +26,27 @@
 using namespace kestrel;
 using namespace testsupport;
 
+// The dialogs' control ids, by what the controls are.
+namespace id {
+constexpr const char* ParseDownload = "button1020"; // 解析下载
+constexpr const char* RawDownload = "button1094";   // 下载原始数据
+constexpr const char* Cancel = "button1021";        // 取消
+constexpr const char* Upload = "button1022";        // 上传
+constexpr const char* ConfigOk = "button1037";      // 通讯配置: 确定
+constexpr const char* Port = "combo1002";
+constexpr const char* Baud = "combo1003";
+constexpr const char* Category = "combo1019";       // 下载类别 / 上传类别
+constexpr const char* ProtocolNone = "radio1006";
+constexpr const char* ProtocolAck = "radio1007";
+constexpr const char* DataBits7 = "radio1008";
+constexpr const char* DataBits8 = "radio1009";
+constexpr const char* StopBits1 = "radio1010";
+constexpr const char* StopBits15 = "radio1011";
+constexpr const char* StopBits2 = "radio1012";
+constexpr const char* ParityNone = "radio1013";
+constexpr const char* ParityEven = "radio1015";
+} // namespace id
+
 class CommDialogsTest : public QObject, protected FrameFixture {
     Q_OBJECT
 
@@ -54,12 +75,12 @@ private slots:
         QVERIFY(dlg && dlg->isVisible());
         QCOMPARE(dlg->windowTitle(), QStringLiteral("通讯配置"));
         // Empty table: COM1, 9600, None, 8 bits, 1 stop bit, no parity.
-        QCOMPARE(child<QComboBox>(dlg, "combo1002")->currentText(), QStringLiteral("COM1"));
-        QCOMPARE(child<QComboBox>(dlg, "combo1003")->currentText(), QStringLiteral("9600"));
-        for (const char* id : {"radio1006", "radio1009", "radio1010", "radio1013"})
-            QVERIFY2(child<QAbstractButton>(dlg, id)->isChecked(), id);
+        QCOMPARE(child<QComboBox>(dlg, id::Port)->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(child<QComboBox>(dlg, id::Baud)->currentText(), QStringLiteral("9600"));
+        for (const char* name : {id::ProtocolNone, id::DataBits8, id::StopBits1, id::ParityNone})
+            QVERIFY2(child<QAbstractButton>(dlg, name)->isChecked(), name);
         QVERIFY(child<QLabel>(dlg, "deviceLabel")->text().contains(CSerialPort::devicePath(1)));
-        QTest::mouseClick(child<QPushButton>(dlg, "button1037"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, id::ConfigOk), Qt::LeftButton);
         QCOMPARE(loadComSettings(m_app->db()), (ComSettings {1, 3, 0, 0, 0, 0}));
         QTRY_VERIFY(!m_frame->findChild<CComConfigDlg*>());
 
@@ -67,20 +88,20 @@ private slots:
         QVERIFY(saveComSettings(m_app->db(), {4, 7, 1, 1, 2, 2}));
         m_frame->commands().trigger(cmd::ComConfig);
         dlg = m_frame->findChild<CComConfigDlg*>();
-        QCOMPARE(child<QComboBox>(dlg, "combo1002")->currentText(), QStringLiteral("COM4"));
-        QCOMPARE(child<QComboBox>(dlg, "combo1003")->currentText(), QStringLiteral("115200"));
-        for (const char* id : {"radio1007", "radio1008", "radio1012", "radio1015"})
-            QVERIFY2(child<QAbstractButton>(dlg, id)->isChecked(), id);
+        QCOMPARE(child<QComboBox>(dlg, id::Port)->currentText(), QStringLiteral("COM4"));
+        QCOMPARE(child<QComboBox>(dlg, id::Baud)->currentText(), QStringLiteral("115200"));
+        for (const char* name : {id::ProtocolAck, id::DataBits7, id::StopBits2, id::ParityEven})
+            QVERIFY2(child<QAbstractButton>(dlg, name)->isChecked(), name);
         // Cancel changes nothing; OK with a change saves one row.
-        child<QAbstractButton>(dlg, "radio1011")->click();
-        QTest::mouseClick(child<QPushButton>(dlg, "button1021"), Qt::LeftButton);
+        child<QAbstractButton>(dlg, id::StopBits15)->click();
+        QTest::mouseClick(child<QPushButton>(dlg, id::Cancel), Qt::LeftButton);
         QCOMPARE(loadComSettings(m_app->db()), (ComSettings {4, 7, 1, 1, 2, 2}));
         QTRY_VERIFY(!m_frame->findChild<CComConfigDlg*>());
         m_frame->commands().trigger(cmd::ComConfig);
         dlg = m_frame->findChild<CComConfigDlg*>();
-        child<QAbstractButton>(dlg, "radio1011")->click();
-        child<QAbstractButton>(dlg, "radio1009")->click();
-        QTest::mouseClick(child<QPushButton>(dlg, "button1037"), Qt::LeftButton);
+        child<QAbstractButton>(dlg, id::StopBits15)->click();
+        child<QAbstractButton>(dlg, id::DataBits8)->click();
+        QTest::mouseClick(child<QPushButton>(dlg, id::ConfigOk), Qt::LeftButton);
         QCOMPARE(loadComSettings(m_app->db()), (ComSettings {4, 7, 1, 0, 1, 2}));
         QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select count(*) from COMConfig;")).trimmed(), QByteArray("1"));
     }
@@ -96,15 +117,15 @@ private slots:
         QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_COORD));
         dlg->OnCategoryChanged(3);
         QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_MEAS));
-        QCOMPARE(m_app->m_nDownloadCategory, 3);
+        QCOMPARE(dlg->category(), 3);
         // Instrument 2 after category 3 of instrument 0: category 0, Alder measurement.
         dlg->OnInstrumentChanged(2);
-        QCOMPARE(m_app->m_nDownloadCategory, 0);
+        QCOMPARE(dlg->category(), 0);
         QCOMPARE(m_app->m_nDataKind, int(KIND_ALDER_MEAS));
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_ALDER_MEAS));
         dlg->OnInstrumentChanged(1);
-        QVERIFY(!child<QComboBox>(dlg, "combo1019")->isEnabled());
-        QCOMPARE(child<QComboBox>(dlg, "combo1019")->count(), 0);
+        QVERIFY(!child<QComboBox>(dlg, id::Category)->isEnabled());
+        QCOMPARE(child<QComboBox>(dlg, id::Category)->count(), 0);
         QCOMPARE(m_app->m_nDataKind, int(KIND_BIRCH_MEAS));
     }
 
@@ -113,8 +134,8 @@ private slots:
         const QString out = m_dir.filePath(QStringLiteral("raw.txt"));
         m_frame->commands().trigger(cmd::Download);
         auto* dlg = m_frame->findChild<CDownloadDlg*>();
-        auto* parse = child<QPushButton>(dlg, "button1020");
-        auto* raw = child<QPushButton>(dlg, "button1094");
+        auto* parse = child<QPushButton>(dlg, id::ParseDownload);
+        auto* raw = child<QPushButton>(dlg, id::RawDownload);
         QSignalSpy finished(dlg, &CDownloadDlg::transferFinished);
 
         // Raw, instrument 1 (M edition): both buttons off while it runs, the file exact.
@@ -178,14 +199,14 @@ private slots:
         inst.exportAs(1);
         inst.start(sim::Script().pause(200).send("C,P1,1.000,2.000,3.000,K1,\r\nC,P2,4.000,5.000,6.000,K2,\r\n\x04", 7, 20));
         QSignalSpy finished(dlg, &CDownloadDlg::transferFinished);
-        QTest::mouseClick(child<QPushButton>(dlg, "button1020"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, id::ParseDownload), Qt::LeftButton);
         // The list is emptied while the transfer runs; the table is not.
         QCOMPARE(m_frame->listView()->listData().rows.size(), 0);
         QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("OLD"));
         QVERIFY(finished.wait(20000));
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.messages.join('|')));
         QVERIFY(!dlg->isVisible());
-        QVERIFY(child<QPushButton>(dlg, "button1020")->isEnabled());
+        QVERIFY(child<QPushButton>(dlg, id::ParseDownload)->isEnabled());
         const ListData& list = m_frame->listView()->listData();
         QCOMPARE(list.kind, int(KIND_COORD));
         QCOMPARE(list.rows.size(), 2);
@@ -201,7 +222,7 @@ private slots:
         inst.start(sim::Script().send("partial"));
         m_frame->commands().trigger(cmd::Download);
         auto* dlg = m_frame->findChild<CDownloadDlg*>();
-        QTest::mouseClick(child<QPushButton>(dlg, "button1094"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, id::RawDownload), Qt::LeftButton);
         QVERIFY(dlg->isRunning());
         QVERIFY(ConversationGate::busy());
 
@@ -209,14 +230,14 @@ private slots:
         m_frame->commands().trigger(cmd::Upload);
         auto* up = m_frame->findChild<CUploadDlg*>();
         QVERIFY(up);
-        QTest::mouseClick(child<QPushButton>(up, "button1022"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(up, id::Upload), Qt::LeftButton);
         QCOMPARE(m_sink.messages, QStringList {conversationBusyMessage()});
         QVERIFY(!up->isRunning());
         up->OnCancelUpload();
 
         QElapsedTimer t;
         t.start();
-        QTest::mouseClick(child<QPushButton>(dlg, "button1021"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, id::Cancel), Qt::LeftButton);
         QVERIFY(t.elapsed() < 1000);
         QVERIFY(!dlg->isVisible());
         QTRY_VERIFY(!dlg->isRunning());
@@ -233,9 +254,9 @@ private slots:
         m_frame->commands().trigger(cmd::Upload);
         auto* dlg = m_frame->findChild<CUploadDlg*>();
         QVERIFY(dlg && dlg->isVisible());
-        QCOMPARE(child<QComboBox>(dlg, "combo1019")->count(), 3);
+        QCOMPARE(child<QComboBox>(dlg, id::Category)->count(), 3);
         dlg->OnTypeChanged(2);
-        QCOMPARE(child<QComboBox>(dlg, "combo1019")->count(), 2);
+        QCOMPARE(child<QComboBox>(dlg, id::Category)->count(), 2);
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_COORD));
         dlg->OnCategoryChanged(1);
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_ALDER_ALIGNMENT));
@@ -247,11 +268,11 @@ private slots:
         inst.exportAs(1);
         inst.start(sim::Script().replyLines("\r\n", std::string(1, sim::XON), 3));
         QSignalSpy finished(dlg, &CUploadDlg::uploadFinished);
-        QTest::mouseClick(child<QPushButton>(dlg, "button1022"), Qt::LeftButton);
-        QVERIFY(!child<QPushButton>(dlg, "button1022")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(dlg, id::Upload), Qt::LeftButton);
+        QVERIFY(!child<QPushButton>(dlg, id::Upload)->isEnabled());
         QVERIFY(finished.wait(20000));
         QCOMPARE(m_sink.messages, QStringList {"上传完成!"});
-        QVERIFY(child<QPushButton>(dlg, "button1022")->isEnabled());
+        QVERIFY(child<QPushButton>(dlg, id::Upload)->isEnabled());
         auto* bar = child<QProgressBar>(dlg, "progress");
         QCOMPARE(bar->maximum(), 3);
         QCOMPARE(bar->value(), 3);

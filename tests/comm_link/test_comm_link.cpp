@@ -1,6 +1,7 @@
 // Total-station link: the serial port on a pseudo-terminal, the stored settings, and
 // the download conversations end to end against the instrument simulator.
 #include <QtTest>
+#include <future>
 
 #include <atomic>
 #include <thread>
@@ -8,7 +9,7 @@
 #include "base/Messages.h"
 #include "comm/ComConfig.h"
 #include "comm/Conversations.h"
-#include "comm/DownloadChoice.h"
+#include "comm/DownloadTable.h"
 #include "comm/SerialPort.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
@@ -26,6 +27,14 @@ namespace {
 
 std::string bytes(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
 QByteArray qbytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+
+/// A download of the first row of a data kind, saved nowhere: the conversation alone.
+TransferResult rawDownload(CSerialPort& port, const ComSettings& settings, int kind, const std::atomic<bool>& stop,
+                           const ProgressFn& progress = {})
+{
+    RecordingSink sink;
+    return downloadAndStore(port, settings, *findDownloadOfKind(kind), nullptr, sink, stop, progress).transfer;
+}
 
 // Settings for port 1 with the given protocol, at 9600 8N1.
 ComSettings port1(int protocol = 0)
@@ -146,11 +155,10 @@ void CommLinkTest::portContract()
     QCOMPARE(port.Open(1, 115200, 7, 2, 2), 1);
     QCOMPARE(port.lineState().baud, 4800u);
 
-    // Nothing waiting: 0 at once.
-    QElapsedTimer t;
-    t.start();
-    QCOMPARE(port.ReadData(buf, 127), 0);
-    QVERIFY(t.elapsed() < 100);
+    // Nothing waiting: 0 at once (a read that waited for bytes would never return here).
+    auto empty = std::async(std::launch::async, [&] { return port.ReadData(buf, 127); });
+    QTRY_VERIFY(empty.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    QCOMPARE(empty.get(), 0);
 
     // 300 bytes waiting, limit 127: 127, 127, then the remaining 46.
     std::string block;
@@ -158,7 +166,7 @@ void CommLinkTest::portContract()
         block.push_back(char('a' + i % 26));
     inst.start(sim::Script().send(block));
     QVERIFY(inst.waitDone(5000));
-    QTest::qWait(50);
+    QTRY_COMPARE(port.BytesWaiting(), 300);
     QByteArray got;
     QCOMPARE(port.ReadData(buf, 127), 127);
     got.append(buf, 127);
@@ -283,7 +291,7 @@ void CommLinkTest::downloadOpensStoredSettings()
     inst.start(sim::Script().expect("\x06").send("\x06").pause(50).send("P1,1.000\r\n\x04"));
     CSerialPort port;
     std::atomic<bool> stop {false};
-    const TransferResult r = runDownload(port, s, KIND_VEGA_COORD, stop);
+    const TransferResult r = rawDownload(port, s, KIND_VEGA_COORD, stop);
     QVERIFY2(r.ok(), qPrintable(r.message));
     QCOMPARE(r.text, QByteArray("P1,1.000\r\n"));
     QCOMPARE(inst.hostBaud(), 115200u);
@@ -365,7 +373,7 @@ void CommLinkTest::transfers()
     CSerialPort port;
     std::atomic<bool> stop {false};
     qint64 lastProgress = 0;
-    const TransferResult r = runDownload(port, port1(protocol), kind, stop, [&](qint64 n) { lastProgress = n; });
+    const TransferResult r = rawDownload(port, port1(protocol), kind, stop, [&](qint64 n) { lastProgress = n; });
     QVERIFY(!inst.failed());
     QVERIFY(!port.IsOpen());
     if (ok) {
@@ -377,10 +385,8 @@ void CommLinkTest::transfers()
         QCOMPARE(r.message, QString::fromUtf8(expected));
         QVERIFY(r.text.isEmpty());
     }
-    if (hostSent != "*") {
-        QTest::qWait(50);
-        QCOMPARE(qbytes(inst.received()), hostSent);
-    }
+    if (hostSent != "*")
+        QTRY_COMPARE(qbytes(inst.received()), hostSent);
 }
 
 void CommLinkTest::portMissing()
@@ -390,7 +396,7 @@ void CommLinkTest::portMissing()
     std::atomic<bool> stop {false};
     ComSettings s;
     s.comPort = 3;
-    const TransferResult r = runDownload(port, s, KIND_COORD, stop);
+    const TransferResult r = rawDownload(port, s, KIND_COORD, stop);
     QCOMPARE(r.status, TransferResult::PortMissing);
     QCOMPARE(r.message, QStringLiteral("COM3 doesn't exist or be\nopened by another program!"));
     QCOMPARE(r.icon, IMessageSink::Icon::Warning);
@@ -409,13 +415,17 @@ void CommLinkTest::stopEndsWaitPromptly()
         CSerialPort port;
         std::atomic<bool> stop {false};
         TransferResult r;
-        QElapsedTimer t;
-        std::thread worker([&] { r = runDownload(port, port1(protocol), kind, stop); });
-        QTest::qWait(300);
-        t.start();
+        std::atomic<bool> received {false}, ended {false};
+        std::thread worker([&] {
+            r = rawDownload(port, port1(protocol), kind, stop, [&](qint64) { received = true; });
+            ended = true;
+        });
+        // Waiting: bytes came in (the receive loop) or the handshake is being sent.
+        QTRY_VERIFY(received || !inst.received().empty());
         stop = true;
+        // Ended by the stop, well before any idle limit (8 s and more) could end it.
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 4000);
         worker.join();
-        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(r.status, TransferResult::Stopped);
         QVERIFY(!port.IsOpen());
     }

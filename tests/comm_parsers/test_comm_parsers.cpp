@@ -11,7 +11,7 @@
 #include "base/TextCodec.h"
 #include "comm/AlderParser.h"
 #include "comm/BirchParser.h"
-#include "comm/DispatchParse.h"
+#include "comm/DownloadTable.h"
 #include "comm/GtsSssParser.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
@@ -191,12 +191,12 @@ private slots:
         QFETCH(QByteArray, received);
         QFETCH(QStringList, expected);
         QVERIFY(!received.isEmpty() || expected.isEmpty());
-        const bool ok = DispatchParse(*m_db, kind, category, received, m_sink);
+        const bool ok = storeDownload(*m_db, kind, category, received, m_sink);
         QCOMPARE(m_sink.messages, QStringList());
         QVERIFY(ok);
         QCOMPARE(dump(), expected);
         // A second download replaces the rows rather than adding to them.
-        QVERIFY(DispatchParse(*m_db, kind, category, received, m_sink));
+        QVERIFY(storeDownload(*m_db, kind, category, received, m_sink));
         QCOMPARE(dump(), expected);
     }
 
@@ -332,25 +332,41 @@ private slots:
     void otherKindsHaveNoParser()
     {
         ParsedRows rows;
-        QVERIFY(!ParseDownload(KIND_USB, 0, "A,1,\r\n", &rows));
-        QVERIFY(!ParseDownload(KIND_ALDER_MEAS, 5, "A,1,\r\n", &rows));
-        QVERIFY(!ParseDownload(KIND_ALDER_MEAS, -1, "A,1,\r\n", &rows));
-        QVERIFY(!DispatchParse(*m_db, KIND_QUILL, 0, "A,1,\r\n", m_sink));
+        QVERIFY(!parseDownload(KIND_USB, 0, "A,1,\r\n", &rows));
+        QVERIFY(!parseDownload(KIND_ALDER_MEAS, 5, "A,1,\r\n", &rows));
+        QVERIFY(!parseDownload(KIND_ALDER_MEAS, -1, "A,1,\r\n", &rows));
+        QVERIFY(!storeDownload(*m_db, KIND_QUILL, 0, "A,1,\r\n", m_sink));
         QCOMPARE(listKindAfterDownload(KIND_COORD), int(KIND_COORD));
         QCOMPARE(listKindAfterDownload(KIND_VEGA_COORD), int(KIND_VEGA_COORD));
         QCOMPARE(listKindAfterDownload(KIND_USB), -1);
     }
 
+    void downloadTableNamesTheTablesItsParsersReplace()
+    {
+        for (const DownloadRow& row : downloadTable()) {
+            if (!row.parses()) {
+                QVERIFY(row.tables.isEmpty());
+                continue;
+            }
+            const ParsedRows parsed = row.parse(QByteArray());
+            QStringList tables = parsed.replaces;
+            if (!parsed.rebuildCoorFrom.isEmpty() && !tables.contains(QStringLiteral("CoorEdit")))
+                tables << QStringLiteral("CoorEdit");
+            QCOMPARE(row.tables, tables);
+            QCOMPARE(findDownload(row.instrument, row.category), &row);
+        }
+    }
+
     void failedStoreKeepsTheOldRows()
     {
-        QVERIFY(DispatchParse(*m_db, KIND_ALDER_MEAS, 0, "A,OLD,1,2,3,1,\r\n", m_sink));
+        QVERIFY(storeDownload(*m_db, KIND_ALDER_MEAS, 0, "A,OLD,1,2,3,1,\r\n", m_sink));
         const QStringList before = dump();
         QCOMPARE(before.size(), 2);
         // The coordinate table cannot be emptied: the whole store is undone.
         QVERIFY(m_db->ExecuteSql(QStringLiteral(
             "create trigger refuse before delete on CoorEdit begin select raise(abort, 'CoorEdit is locked'); end")));
         m_sink.clear();
-        QVERIFY(!DispatchParse(*m_db, KIND_ALDER_MEAS, 0, "A,NEW,1,2,3,1,\r\n", m_sink));
+        QVERIFY(!storeDownload(*m_db, KIND_ALDER_MEAS, 0, "A,NEW,1,2,3,1,\r\n", m_sink));
         QCOMPARE(m_sink.messages.size(), 1);
         QVERIFY(m_sink.messages.first().contains(QStringLiteral("CoorEdit is locked")));
         QCOMPARE(dump(), before);
@@ -360,7 +376,7 @@ private slots:
     {
         QVERIFY(m_db->ExecuteSql(QStringLiteral(
             "create trigger refuse before insert on AlderMeas when NEW.DATA1='BAD' begin select raise(abort, 'row refused'); end")));
-        QVERIFY(!DispatchParse(*m_db, KIND_ALDER_MEAS, 0, "J,P1,\r\nJ,BAD,\r\nJ,P3,\r\n", m_sink));
+        QVERIFY(!storeDownload(*m_db, KIND_ALDER_MEAS, 0, "J,P1,\r\nJ,BAD,\r\nJ,P3,\r\n", m_sink));
         QCOMPARE(m_sink.messages.size(), 1);
         QVERIFY(m_sink.messages.first().contains(QStringLiteral("row refused")));
         QCOMPARE(dump(), (QStringList{"AlderMeas: ID=1; ATTR=Lyra_Meas; MARK=放样结果; DATA1=P1",
@@ -410,7 +426,7 @@ private slots:
         QVERIFY(!imported.isEmpty());
 
         emptyAll();
-        QVERIFY(DispatchParse(*m_db, kind, category, asDownload(readFile(path), utf8File), m_sink));
+        QVERIFY(storeDownload(*m_db, kind, category, asDownload(readFile(path), utf8File), m_sink));
         QCOMPARE(dump(), imported);
     }
 
@@ -479,7 +495,7 @@ private slots:
                 c = rng.bounded(4) == 0 ? char(rng.bounded(256)) : alphabet.at(int(rng.bounded(alphabet.size())));
             for (const auto& [kind, category] : parsers) {
                 ParsedRows rows;
-                QVERIFY(ParseDownload(kind, category, bytes, &rows));
+                QVERIFY(parseDownload(kind, category, bytes, &rows));
             }
             ParseBirchFile(fromGbk(bytes));
         }
@@ -487,7 +503,7 @@ private slots:
         const QByteArray huge = QByteArray(2'000'000, ',') + "\r\n" + QByteArray(500'000, '\n');
         for (const auto& [kind, category] : parsers) {
             ParsedRows rows;
-            QVERIFY(ParseDownload(kind, category, huge, &rows));
+            QVERIFY(parseDownload(kind, category, huge, &rows));
         }
     }
 };

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(dlg->progressBar()->isVisible());
         QVERIFY(!dlg->statusText()->isVisible());
         QVERIFY(!dlg->button(CWrenLinkDlg::IDC_UPLOAD)->isEnabled());
-        QTest::qWait(200);
+        QTRY_VERIFY(!inst.received().empty()); // the first line is out; the level waits
         QTest::mouseClick(dlg->button(CWrenLinkDlg::IDC_STOP), Qt::LeftButton);
         QVERIFY(finished.wait(20000));
         m_sink.answer = true;

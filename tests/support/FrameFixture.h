@@ -30,7 +30,6 @@ protected:
     bool openFrame()
     {
         m_app = std::make_unique<kestrel::CKestrelApp>(dbPath());
-        kestrel::setTheApp(m_app.get());
         m_app->setSink(&m_sink);
         if (!m_app->db().Connect())
             return false;

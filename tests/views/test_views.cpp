@@ -33,7 +33,7 @@ class TestViews : public QObject, protected FrameFixture {
 
     QString rows(const QString& sql) { return QString::fromUtf8(sqliteShell(dbPath(), sql)).trimmed(); }
     CKestrelView* list() { return m_frame->listView(); }
-    CKestrelScrollView* plot() { return plotView(); }
+    CKestrelScrollView* plot() { return qobject_cast<CKestrelScrollView*>(m_frame->clientWidget(CMainFrame::PlotTab)); }
     CPage1* panel() { return plot()->panel(); }
     void trigger(int id) { QVERIFY(m_frame->commands().trigger(id)); }
 

@@ -5,8 +5,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
-#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -14,31 +12,23 @@
 #include "app/KestrelApp.h"
 #include "app/MainFrame.h"
 #include "comm/ComConfig.h"
-#include "comm/DispatchParse.h"
-#include "comm/DownloadChoice.h"
+#include "comm/DownloadTable.h"
 #include "comm/SerialPort.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
 #include "uikit/ComboItems.h"
 #include "uikit/FileChooser.h"
+#include "uikit/TransferWorker.h"
 #include "views/KestrelView.h"
 
 namespace kestrel {
-
-namespace {
-QPointer<CDownloadDlg> g_pDownloadDlg;
-} // namespace
-
-CDownloadDlg* downloadDialog()
-{
-    return g_pDownloadDlg.data();
-}
 
 CDownloadDlg::CDownloadDlg(CKestrelApp& app, CKestrelDoc& doc, CKestrelView* list, QWidget* parent)
     : QDialog(parent), m_app(app), m_doc(doc), m_list(list)
 {
     setWindowTitle(QStringLiteral("下载数据"));
     setObjectName(QStringLiteral("CDownloadDlg"));
+    m_worker = new CTransferWorker(app.sink(), this);
     auto* top = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_instrument = new QComboBox(this);
@@ -79,20 +69,24 @@ CDownloadDlg::CDownloadDlg(CKestrelApp& app, CKestrelDoc& doc, CKestrelView* lis
     connect(m_stopButton, &QPushButton::clicked, this, &CDownloadDlg::OnStop);
     connect(m_instrument, &QComboBox::activated, this, &CDownloadDlg::OnInstrumentChanged);
     connect(m_category, &QComboBox::activated, this, &CDownloadDlg::OnCategoryChanged);
+    connect(m_worker, &CTransferWorker::progress, this,
+            [this](qint64 n) { m_progress->setText(QStringLiteral("已接收 %1 字节").arg(n)); });
+    connect(m_worker, &CTransferWorker::finished, this, &CDownloadDlg::finish);
     setRunning(false);
     OnInitDialog();
-    g_pDownloadDlg = this;
 }
 
-CDownloadDlg::~CDownloadDlg()
+CDownloadDlg::~CDownloadDlg() = default;
+
+bool CDownloadDlg::isRunning() const
 {
-    stopAndWait();
+    return m_worker->running();
 }
 
 void CDownloadDlg::OnInitDialog()
 {
     m_app.m_nDataKind = KIND_VEGA_MEAS;
-    m_app.m_nDownloadCategory = 0;
+    m_nCategory = 0;
     m_nInstrument = 0;
     m_instrument->clear();
     m_instrument->addItems(downloadInstruments());
@@ -113,7 +107,7 @@ void CDownloadDlg::OnInstrumentChanged(int index)
     m_category->addItems(cats);
     if (!cats.isEmpty())
         m_category->setCurrentIndex(0);
-    m_app.m_nDownloadCategory = 0;
+    m_nCategory = 0;
     m_app.m_nDataKind = downloadKind(index, 0);
     m_doc.UpdateAllViews();
 }
@@ -122,7 +116,7 @@ void CDownloadDlg::OnCategoryChanged(int index)
 {
     if (m_category->isEnabled()) {
         m_category->setCurrentIndex(index);
-        m_app.m_nDownloadCategory = index;
+        m_nCategory = index;
         const int kind = downloadKind(m_nInstrument, index);
         if (kind >= 0)
             m_app.m_nDataKind = kind;
@@ -132,8 +126,6 @@ void CDownloadDlg::OnCategoryChanged(int index)
 
 void CDownloadDlg::OnParseDownload()
 {
-    if (m_nInstrument == 1)
-        m_app.m_nDataKind = KIND_BIRCH_MEAS;
     start(false);
 }
 
@@ -144,7 +136,7 @@ void CDownloadDlg::OnRawDownload()
 
 void CDownloadDlg::OnStop()
 {
-    m_stop = true;
+    m_worker->requestStop();
 }
 
 void CDownloadDlg::setRunning(bool running)
@@ -157,71 +149,51 @@ void CDownloadDlg::setRunning(bool running)
 
 void CDownloadDlg::start(bool raw)
 {
-    if (m_worker)
+    if (m_worker->running())
         return;
-    // The kind in force picks the conversation: the dialog's choice, or KIND_USB
-    // after the USB download command.
-    int kind = m_app.m_nDataKind;
-    Conversation c;
-    if (!conversationForKind(kind, &c)) {
-        kind = downloadKind(m_nInstrument, m_nInstrument == 1 ? 0 : m_app.m_nDownloadCategory);
-        m_app.m_nDataKind = kind;
-    }
-    if (!ConversationGate::tryBegin()) {
-        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
+    // The USB download command makes the next transfer a USB one; otherwise the
+    // dialog's instrument and category pick the download.
+    const DownloadRow* row = m_app.m_nDataKind == KIND_USB ? &usbDownload() : findDownload(m_nInstrument, m_nCategory);
+    if (!row)
         return;
-    }
-    const int category = m_app.m_nDownloadCategory;
+    auto outcome = std::make_shared<TransferResult>();
     const QString dbPath = m_app.db().path();
-    m_stop = false;
+    const bool started = m_worker->start(
+        [=](IMessageSink& sink, std::atomic<bool>& stop, CTransferWorker& self) {
+            ProjectDatabase db(dbPath, &sink);
+            if (!db.Connect())
+                return;
+            const ComSettings settings = loadComSettings(db);
+            CSerialPort port;
+            QElapsedTimer shown;
+            shown.start();
+            *outcome = downloadAndStore(port, settings, *row, raw ? nullptr : &db, sink, stop, [&](qint64 n) {
+                           if (shown.elapsed() < 100)
+                               return;
+                           shown.restart();
+                           self.reportProgress(n);
+                       }).transfer;
+        },
+        raw ? QThread::NormalPriority : QThread::HighestPriority);
+    if (!started)
+        return;
+    m_row = row;
+    m_rawRunning = raw;
+    m_outcome = outcome;
+    m_app.m_nDataKind = row->kind;
     setRunning(true);
     m_progress->setText(QStringLiteral("已接收 0 字节"));
     if (!raw && m_list)
         m_list->DeleteAllItems();
-
-    m_worker = QThread::create([this, raw, kind, category, dbPath] {
-        RecordingSink sink;
-        TransferResult r;
-        {
-            ProjectDatabase db(dbPath, &sink);
-            if (db.Connect()) {
-                const ComSettings settings = loadComSettings(db);
-                CSerialPort port;
-                QElapsedTimer shown;
-                shown.start();
-                r = runDownload(port, settings, kind, m_stop, [this, &shown](qint64 n) {
-                    if (shown.elapsed() < 100)
-                        return;
-                    shown.restart();
-                    QMetaObject::invokeMethod(this, [this, n] { m_progress->setText(QStringLiteral("已接收 %1 字节").arg(n)); },
-                                              Qt::QueuedConnection);
-                });
-                if (r.ok() && !raw && kind != KIND_USB)
-                    DispatchParse(db, kind, category, r.text, sink);
-            } else {
-                r.status = TransferResult::Failed;
-            }
-        }
-        ConversationGate::end();
-        QMetaObject::invokeMethod(
-            this, [this, r, raw, kind, messages = sink.messages, icons = sink.icons] { finish(r, raw, kind, messages, icons); },
-            Qt::QueuedConnection);
-    });
-    m_worker->start(raw ? QThread::NormalPriority : QThread::HighestPriority);
 }
 
-void CDownloadDlg::finish(const TransferResult& r, bool raw, int kind, const QStringList& messages,
-                          const QList<IMessageSink::Icon>& icons)
+void CDownloadDlg::finish()
 {
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
-    }
+    const TransferResult r = m_outcome ? *m_outcome : TransferResult();
+    const bool raw = m_rawRunning;
+    const int kind = m_row ? m_row->kind : -1;
     setRunning(false);
     IMessageSink& sink = m_app.sink();
-    for (qsizetype i = 0; i < messages.size(); ++i)
-        sink.message(messages[i], icons.value(i));
     if (r.status == TransferResult::Stopped) {
         if (!raw && m_list && isListKind(kind))
             m_list->ShowKind(kind); // the tables were not touched: show them again
@@ -239,53 +211,37 @@ void CDownloadDlg::finish(const TransferResult& r, bool raw, int kind, const QSt
             saveRawDownload(path, r.text, sink);
     } else {
         hide();
-        if (!r.text.isEmpty() && m_list && kind != KIND_USB) {
-            const int shown = listKindAfterDownload(kind);
-            if (isListKind(shown)) {
-                m_list->DeleteAllItems();
-                m_list->ShowKind(shown);
-            }
+        if (!r.text.isEmpty() && m_list && isListKind(m_row->listKind)) {
+            m_list->DeleteAllItems();
+            m_list->ShowKind(m_row->listKind);
         }
     }
     Q_EMIT transferFinished();
 }
 
-void CDownloadDlg::stopAndWait()
-{
-    if (!m_worker)
-        return;
-    m_stop = true;
-    m_worker->wait();
-    delete m_worker;
-    m_worker = nullptr;
-    setRunning(false);
-}
-
 void CDownloadDlg::reject()
 {
     // Closing the dialog stops its transfer; the worker ends within one poll.
-    if (m_worker) {
-        m_stop = true;
-        m_worker->wait();
-    }
+    m_worker->stopAndWait();
     QDialog::reject();
 }
 
 static CommandInstaller installDownload([](CMainFrame& frame) {
     frame.commands().setHandler(cmd::Download, [&frame] {
-        CDownloadDlg* dlg = downloadDialog();
-        if (dlg && dlg->isRunning()) {
-            frame.showModeless(dlg);
-            return;
-        }
-        frame.app().m_nDataKind = KIND_VEGA_MEAS;
-        frame.doc().UpdateAllViews();
-        if (!dlg)
-            dlg = new CDownloadDlg(frame.app(), frame.doc(), frame.listView(), &frame);
-        else
-            dlg->OnInitDialog();
-        dlg->setWindowFlag(Qt::Dialog);
-        frame.showModeless(dlg);
+        auto reset = [&frame] {
+            frame.app().m_nDataKind = KIND_VEGA_MEAS;
+            frame.doc().UpdateAllViews();
+        };
+        if (!frame.findChild<CDownloadDlg*>())
+            reset();
+        frame.showSingleModeless<CDownloadDlg>(
+            [&frame] { return new CDownloadDlg(frame.app(), frame.doc(), frame.listView(), &frame); },
+            [reset](CDownloadDlg* dlg) {
+                if (dlg->isRunning())
+                    return;
+                reset();
+                dlg->OnInitDialog();
+            });
     });
 });
 

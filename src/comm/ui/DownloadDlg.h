@@ -1,19 +1,20 @@
 #pragma once
 #include <QDialog>
-#include <atomic>
+#include <memory>
 
 #include "comm/Conversations.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QThread;
 
 namespace kestrel {
 
 class CKestrelApp;
 class CKestrelDoc;
 class CKestrelView;
+class CTransferWorker;
+struct DownloadRow;
 
 /// "下载数据": picks the instrument and category (the list view follows the data
 /// kind they select) and receives one transfer on a worker thread. "解析下载" hands
@@ -34,7 +35,9 @@ public:
     void OnRawDownload();
     /// Asks a running transfer to stop.
     void OnStop();
-    bool isRunning() const { return m_worker != nullptr; }
+    bool isRunning() const;
+    /// The chosen download category.
+    int category() const { return m_nCategory; }
 
 Q_SIGNALS:
     /// A transfer has ended and its results have been shown (for tests and the frame).
@@ -45,9 +48,7 @@ protected:
 
 private:
     void start(bool raw);
-    void finish(const TransferResult& r, bool raw, int kind, const QStringList& messages,
-                const QList<IMessageSink::Icon>& icons);
-    void stopAndWait();
+    void finish();
     void setRunning(bool running);
 
     CKestrelApp& m_app;
@@ -60,11 +61,12 @@ private:
     QPushButton* m_stopButton = nullptr;
     QLabel* m_progress = nullptr;
     int m_nInstrument = 0;
-    QThread* m_worker = nullptr;
-    std::atomic<bool> m_stop {false};
+    int m_nCategory = 0;
+    CTransferWorker* m_worker = nullptr;
+    // The transfer running or last run: its row, whether it is raw, and how it ended.
+    const DownloadRow* m_row = nullptr;
+    bool m_rawRunning = false;
+    std::shared_ptr<TransferResult> m_outcome;
 };
-
-/// The download dialog of the running program, once it was opened.
-CDownloadDlg* downloadDialog();
 
 } // namespace kestrel

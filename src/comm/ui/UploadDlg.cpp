@@ -3,10 +3,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "app/KestrelApp.h"
@@ -17,19 +15,17 @@
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
 #include "uikit/ComboItems.h"
+#include "uikit/TransferWorker.h"
 #include "views/KestrelView.h"
 
 namespace kestrel {
-
-namespace {
-QPointer<CUploadDlg> g_pUploadDlg;
-}
 
 CUploadDlg::CUploadDlg(CKestrelApp& app, CKestrelView* list, QWidget* parent)
     : QDialog(parent), m_app(app), m_list(list)
 {
     setWindowTitle(QStringLiteral("上传数据"));
     setObjectName(QStringLiteral("CUploadDlg"));
+    m_worker = new CTransferWorker(app.sink(), this);
     auto* top = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_type = new QComboBox(this);
@@ -59,13 +55,19 @@ CUploadDlg::CUploadDlg(CKestrelApp& app, CKestrelView* list, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &CUploadDlg::OnCancelUpload);
     connect(m_type, &QComboBox::activated, this, &CUploadDlg::OnTypeChanged);
     connect(m_category, &QComboBox::activated, this, &CUploadDlg::OnCategoryChanged);
+    connect(m_worker, &CTransferWorker::progress, this, [this](qint64 sent, qint64 total) {
+        m_progress->setMaximum(total > 0 ? int(total) : 1);
+        m_progress->setValue(int(sent));
+    });
+    connect(m_worker, &CTransferWorker::finished, this, &CUploadDlg::finish);
     OnInitDialog();
-    g_pUploadDlg = this;
 }
 
-CUploadDlg::~CUploadDlg()
+CUploadDlg::~CUploadDlg() = default;
+
+bool CUploadDlg::isRunning() const
 {
-    stopAndWait();
+    return m_worker->running();
 }
 
 void CUploadDlg::OnInitDialog()
@@ -100,81 +102,44 @@ void CUploadDlg::OnCategoryChanged(int index)
 
 void CUploadDlg::OnUpload()
 {
-    if (m_worker)
+    if (m_worker->running())
         return;
-    if (!ConversationGate::tryBegin()) {
-        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
-        return;
-    }
-    m_app.m_nUploadType = m_nType;
     const int type = m_nType, category = m_nCategory;
     const QString dbPath = m_app.db().path();
-    m_stop = false;
+    auto outcome = std::make_shared<TransferResult>();
+    const bool started = m_worker->start([=](IMessageSink& sink, std::atomic<bool>& stop, CTransferWorker& self) {
+        ProjectDatabase db(dbPath, &sink);
+        UploadPlan plan;
+        if (!db.Connect())
+            return;
+        const ComSettings settings = loadComSettings(db);
+        if (!loadUploadPlan(db, type, category, settings.protocol, &plan))
+            return;
+        CSerialPort port;
+        *outcome = runUpload(port, settings, plan, stop, [&self](int sent, int total) { self.reportProgress(sent, total); });
+    });
+    if (!started)
+        return;
+    m_outcome = outcome;
     m_upload->setEnabled(false);
     m_progress->setValue(0);
     m_progress->setVisible(true);
-
-    m_worker = QThread::create([this, type, category, dbPath] {
-        RecordingSink sink;
-        TransferResult r;
-        {
-            ProjectDatabase db(dbPath, &sink);
-            UploadPlan plan;
-            if (db.Connect()) {
-                const ComSettings settings = loadComSettings(db);
-                if (loadUploadPlan(db, type, category, settings.protocol, &plan)) {
-                    CSerialPort port;
-                    r = runUpload(port, settings, plan, m_stop, [this](int sent, int total) {
-                        QMetaObject::invokeMethod(this, [this, sent, total] {
-                            m_progress->setMaximum(total > 0 ? total : 1);
-                            m_progress->setValue(sent);
-                        }, Qt::QueuedConnection);
-                    });
-                }
-            }
-        }
-        ConversationGate::end();
-        QMetaObject::invokeMethod(this, [this, r, messages = sink.messages, icons = sink.icons] { finish(r, messages, icons); },
-                                  Qt::QueuedConnection);
-    });
-    m_worker->start();
 }
 
-void CUploadDlg::finish(const TransferResult& r, const QStringList& messages, const QList<IMessageSink::Icon>& icons)
+void CUploadDlg::finish()
 {
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
-    }
+    const TransferResult r = m_outcome ? *m_outcome : TransferResult();
     m_upload->setEnabled(true);
-    IMessageSink& sink = m_app.sink();
-    // Database errors while reading the table come first.
-    for (qsizetype i = 0; i < messages.size(); ++i)
-        sink.message(messages[i], icons.value(i));
+    // Database errors while reading the table were shown while the worker ran.
     if (r.status != TransferResult::Stopped && !r.message.isEmpty())
-        sink.message(r.message, r.icon);
+        m_app.sink().message(r.message, r.icon);
     Q_EMIT uploadFinished();
-}
-
-void CUploadDlg::stopAndWait()
-{
-    if (!m_worker)
-        return;
-    m_stop = true;
-    m_worker->wait();
-    delete m_worker;
-    m_worker = nullptr;
-    m_upload->setEnabled(true);
 }
 
 void CUploadDlg::OnCancelUpload()
 {
     // A running worker sends EOT, clears and closes the port itself.
-    if (m_worker) {
-        m_stop = true;
-        m_worker->wait();
-    }
+    m_worker->stopAndWait();
     QDialog::reject();
 }
 
@@ -185,14 +150,11 @@ void CUploadDlg::reject()
 
 static CommandInstaller installUpload([](CMainFrame& frame) {
     frame.commands().setHandler(cmd::Upload, [&frame] {
-        CUploadDlg* dlg = g_pUploadDlg.data();
-        if (!dlg) {
-            dlg = new CUploadDlg(frame.app(), frame.listView(), &frame);
-            dlg->setWindowFlag(Qt::Dialog);
-        } else if (!dlg->isRunning()) {
-            dlg->OnInitDialog();
-        }
-        frame.showModeless(dlg);
+        frame.showSingleModeless<CUploadDlg>([&frame] { return new CUploadDlg(frame.app(), frame.listView(), &frame); },
+                                             [](CUploadDlg* dlg) {
+                                                 if (!dlg->isRunning())
+                                                     dlg->OnInitDialog();
+                                             });
     });
 });
 

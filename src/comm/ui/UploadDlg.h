@@ -1,6 +1,6 @@
 #pragma once
 #include <QDialog>
-#include <atomic>
+#include <memory>
 
 #include "comm/Conversations.h"
 
@@ -8,12 +8,12 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 namespace kestrel {
 
 class CKestrelApp;
 class CKestrelView;
+class CTransferWorker;
 
 /// "上传数据": sends coordinates, codes or the alignment to a total station on a
 /// worker thread (UploadThread), with the rows sent shown as progress. "取消" stops
@@ -30,7 +30,7 @@ public:
     void OnUpload();
     /// Cancel: stops a running upload and closes the dialog.
     void OnCancelUpload();
-    bool isRunning() const { return m_worker != nullptr; }
+    bool isRunning() const;
 
 Q_SIGNALS:
     void uploadFinished();
@@ -39,8 +39,7 @@ protected:
     void reject() override;
 
 private:
-    void finish(const TransferResult& r, const QStringList& messages, const QList<IMessageSink::Icon>& icons);
-    void stopAndWait();
+    void finish();
 
     CKestrelApp& m_app;
     CKestrelView* m_list;
@@ -50,8 +49,8 @@ private:
     QProgressBar* m_progress = nullptr;
     int m_nType = 0;
     int m_nCategory = 0;
-    QThread* m_worker = nullptr;
-    std::atomic<bool> m_stop {false};
+    CTransferWorker* m_worker = nullptr;
+    std::shared_ptr<TransferResult> m_outcome; ///< how the running or last upload ended
 };
 
 } // namespace kestrel

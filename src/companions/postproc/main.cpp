@@ -1,11 +1,14 @@
 // kestrel-postproc: batch forward computation beside the main program.
 #include <QApplication>
 
+#include "base/QtTranslation.h"
+
 #include "companions/postproc/PostprocWindow.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kestrel::installQtTranslation();
     QApplication::setApplicationName(QStringLiteral("kestrel-postproc"));
     QString dbPath;
     const QStringList args = app.arguments();

@@ -1,12 +1,15 @@
 // kestrel-transit: the coordinate-transformation companion of the 工具 page.
 #include <QApplication>
 
+#include "base/QtTranslation.h"
+
 #include "base/Messages.h"
 #include "companions/transit/TransitWindow.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    kestrel::installQtTranslation();
     // An optional --db PATH names the project database whose coordinate table the
     // batch page reads; else the default database beside the programs.
     QString db;

@@ -15,7 +15,7 @@
 #include "level/SerialLevelPort.h"
 #include "comm/Conversations.h"
 #include "db/ProjectDatabase.h"
-#include "level/ui/LevelWorker.h"
+#include "uikit/TransferWorker.h"
 #include "views/KestrelView.h"
 
 namespace kestrel {
@@ -25,7 +25,7 @@ CQuillDownloadDlg::CQuillDownloadDlg(CKestrelApp& app, CKestrelView* list, std::
     : QDialog(parent), m_app(app), m_list(list), m_serial(std::move(port))
 {
     setWindowTitle(QStringLiteral("Quill数据下载"));
-    m_worker = new CLevelWorker(app.sink(), this);
+    m_worker = new CTransferWorker(app.sink(), this);
 
     m_browse = new QPushButton(QStringLiteral("浏览文件"), this);
     m_browse->setObjectName(QString::number(IDC_BROWSE));
@@ -61,10 +61,10 @@ CQuillDownloadDlg::CQuillDownloadDlg(CKestrelApp& app, CKestrelView* list, std::
 
     connect(m_browse, &QPushButton::clicked, this, &CQuillDownloadDlg::OnBrowseFiles);
     connect(m_download, &QPushButton::clicked, this, &CQuillDownloadDlg::OnDownloadData);
-    connect(m_worker, &CLevelWorker::progress, this, [this](int file) {
+    connect(m_worker, &CTransferWorker::progress, this, [this](qint64 file) {
         m_progressText->setText(QStringLiteral("正在下载文件 %1 ……").arg(file));
     });
-    connect(m_worker, &CLevelWorker::finished, this, [this] {
+    connect(m_worker, &CTransferWorker::finished, this, [this] {
         end();
         if (m_browsing)
             onBrowseFinished();
@@ -92,12 +92,10 @@ CQuillDownloadDlg::~CQuillDownloadDlg()
 
 bool CQuillDownloadDlg::transferRunning() const { return m_worker->running(); }
 
-bool CQuillDownloadDlg::begin(const QString& progress)
+bool CQuillDownloadDlg::begin(const QString& progress, const CTransferWorker::Job& job)
 {
-    if (m_worker->running() || !takeConversationGate(m_ticket)) {
-        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
+    if (!m_worker->start(job))
         return false;
-    }
     m_browse->setEnabled(false);
     m_download->setEnabled(false);
     m_file->setEnabled(false);
@@ -109,7 +107,6 @@ bool CQuillDownloadDlg::begin(const QString& progress)
 
 void CQuillDownloadDlg::end()
 {
-    m_ticket.reset();
     m_progressText->hide();
     m_busy->hide();
     m_browse->setEnabled(true);
@@ -127,14 +124,12 @@ void CQuillDownloadDlg::OnBrowseFiles()
         m_app.sink().message(quillPortMessage(port), IMessageSink::Icon::Warning);
         return;
     }
-    if (!begin(QStringLiteral("正在读取文件列表……")))
-        return;
     m_browsing = true;
     auto outcome = std::make_shared<QuillOutcome>();
     m_outcome = outcome;
     ILevelPort* serial = m_serial.get();
     const QuillTiming timing = m_timing;
-    m_worker->start([=](IMessageSink& sink, std::atomic<bool>& stop, CLevelWorker&) {
+    begin(QStringLiteral("正在读取文件列表……"), [=](IMessageSink& sink, std::atomic<bool>& stop, CTransferWorker&) {
         *outcome = QuillBrowse(*serial, port, stop, sink, timing);
     });
 }
@@ -164,18 +159,15 @@ void CQuillDownloadDlg::OnDownloadData()
         m_app.sink().message(quillPortMessage(port), IMessageSink::Icon::Warning);
         return;
     }
-    if (!begin(QStringLiteral("正在下载数据……")))
-        return;
     m_browsing = false;
-    if (m_list)
-        m_list->DeleteAllItems();
     auto outcome = std::make_shared<QuillOutcome>();
     m_outcome = outcome;
     ILevelPort* serial = m_serial.get();
     const QuillTiming timing = m_timing;
     const int count = m_nFileCount, selection = m_file->currentIndex();
     const QString dbPath = m_app.db().path();
-    m_worker->start([=](IMessageSink& sink, std::atomic<bool>& stop, CLevelWorker& self) {
+    const bool started = begin(QStringLiteral("正在下载数据……"), [=](IMessageSink& sink, std::atomic<bool>& stop,
+                                                                    CTransferWorker& self) {
         *outcome = QuillDownload(*serial, port, count, selection, stop, sink, timing,
                                  [&self](int file) { self.reportProgress(file); });
         if (outcome->status == QuillOutcome::Ok) {
@@ -185,6 +177,8 @@ void CQuillDownloadDlg::OnDownloadData()
                 StoreQuillRows(db, outcome->text);
         }
     });
+    if (started && m_list)
+        m_list->DeleteAllItems();
 }
 
 void CQuillDownloadDlg::onDownloadFinished()
@@ -203,14 +197,12 @@ void CQuillDownloadDlg::onDownloadFinished()
 void CQuillDownloadDlg::closeEvent(QCloseEvent* event)
 {
     m_worker->stopAndWait();
-    end();
     QDialog::closeEvent(event);
 }
 
 void CQuillDownloadDlg::reject()
 {
     m_worker->stopAndWait();
-    end();
     QDialog::reject();
 }
 

@@ -3,9 +3,8 @@
 // into QuillMeas. Both conversations run on a worker with a progress display.
 #include <QDialog>
 #include <memory>
-#include <optional>
+#include <functional>
 
-#include "comm/Conversations.h"
 #include "level/LevelPort.h"
 #include "level/QuillLink.h"
 
@@ -18,7 +17,7 @@ namespace kestrel {
 
 class CKestrelApp;
 class CKestrelView;
-class CLevelWorker;
+class CTransferWorker;
 
 class CQuillDownloadDlg : public QDialog {
     Q_OBJECT
@@ -49,7 +48,7 @@ protected:
     void reject() override;
 
 private:
-    bool begin(const QString& progress);
+    bool begin(const QString& progress, const std::function<void(IMessageSink&, std::atomic<bool>&, CTransferWorker&)>& job);
     void end();
     void onBrowseFinished();
     void onDownloadFinished();
@@ -57,11 +56,9 @@ private:
     CKestrelApp& m_app;
     CKestrelView* m_list;
     std::unique_ptr<ILevelPort> m_serial;
-    CLevelWorker* m_worker = nullptr;
+    CTransferWorker* m_worker = nullptr;
     QuillTiming m_timing;
-    std::optional<ConversationTicket> m_ticket; ///< held while a transfer runs
     bool m_browsing = false;
-    bool m_downloadEnabled = false;
     std::shared_ptr<QuillOutcome> m_outcome;
 
     QPushButton* m_browse = nullptr;

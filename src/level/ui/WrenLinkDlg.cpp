@@ -19,7 +19,7 @@
 #include "db/ProjectDatabase.h"
 #include "level/WrenRecord.h"
 #include "level/WrenStore.h"
-#include "level/ui/LevelWorker.h"
+#include "uikit/TransferWorker.h"
 #include "uikit/FileChooser.h"
 #include "views/KestrelView.h"
 
@@ -53,7 +53,7 @@ CWrenLinkDlg::CWrenLinkDlg(CKestrelApp& app, CKestrelView* list, std::unique_ptr
     : QDialog(parent), m_app(app), m_list(list), m_serial(std::move(port))
 {
     setWindowTitle(QStringLiteral("Wren/Sparrow数据通讯"));
-    m_worker = new CLevelWorker(app.sink(), this);
+    m_worker = new CTransferWorker(app.sink(), this);
 
     m_port = new QComboBox(this);
     m_port->setObjectName(QString::number(IDC_PORT));
@@ -105,8 +105,8 @@ CWrenLinkDlg::CWrenLinkDlg(CKestrelApp& app, CKestrelView* list, std::unique_ptr
     connect(m_upload, &QPushButton::clicked, this, &CWrenLinkDlg::OnUpload);
     connect(m_stop, &QPushButton::clicked, this, &CWrenLinkDlg::OnStopTransfer);
     connect(m_exit, &QPushButton::clicked, this, &CWrenLinkDlg::reject);
-    connect(m_worker, &CLevelWorker::progress, m_progress, &QProgressBar::setValue);
-    connect(m_worker, &CLevelWorker::finished, this, &CWrenLinkDlg::onFinished);
+    connect(m_worker, &CTransferWorker::progress, m_progress, [this](qint64 percent) { m_progress->setValue(int(percent)); });
+    connect(m_worker, &CTransferWorker::finished, this, &CWrenLinkDlg::onFinished);
 
     // OnInitDialog: status text and progress bar hidden, the first port opened.
     m_status->hide();
@@ -164,32 +164,14 @@ void CWrenLinkDlg::setTransferButtons(bool enabled)
         b->setEnabled(enabled);
 }
 
-// Takes the right to talk to the level; false, with the message, while a transfer runs
-// here or anywhere else in the program.
-bool CWrenLinkDlg::beginTransfer()
-{
-    if (m_worker->running() || !takeConversationGate(m_ticket)) {
-        m_app.sink().message(conversationBusyMessage(), IMessageSink::Icon::Warning);
-        return false;
-    }
-    return true;
-}
-
 void CWrenLinkDlg::startReceive(int mode)
 {
-    if (!beginTransfer())
-        return;
-    m_nTransferMode = mode;
-    m_uploading = false;
-    setTransferButtons(false);
-    m_status->show();
-    m_progress->hide();
     auto outcome = std::make_shared<WrenOutcome>();
     m_outcome = outcome;
     ILevelPort* port = m_serial.get();
     const QString dbPath = m_app.db().path();
     const WrenTiming timing = m_timing;
-    m_worker->start([=](IMessageSink& sink, std::atomic<bool>& stop, CLevelWorker&) {
+    const bool started = m_worker->start([=](IMessageSink& sink, std::atomic<bool>& stop, CTransferWorker&) {
         *outcome = WrenReceive(*port, stop, sink, timing);
         if (mode == 2 && outcome->status == WrenOutcome::Done) {
             // The tables are replaced only now that the transfer succeeded, on this
@@ -199,6 +181,13 @@ void CWrenLinkDlg::startReceive(int mode)
                 ReplaceWrenTables(db, ConvertWrenText(outcome->text));
         }
     });
+    if (!started)
+        return;
+    m_nTransferMode = mode;
+    m_uploading = false;
+    setTransferButtons(false);
+    m_status->show();
+    m_progress->hide();
 }
 
 void CWrenLinkDlg::OnParseDownload() { startReceive(2); }
@@ -206,19 +195,12 @@ void CWrenLinkDlg::OnRawDownload() { startReceive(1); }
 
 void CWrenLinkDlg::OnUpload()
 {
-    if (!beginTransfer())
-        return;
-    m_uploading = true;
-    setTransferButtons(false);
-    m_status->hide();
-    m_progress->setValue(0);
-    m_progress->show();
     auto outcome = std::make_shared<WrenOutcome>();
     m_outcome = outcome;
     ILevelPort* port = m_serial.get();
     const QString dbPath = m_app.db().path();
     const WrenTiming timing = m_timing;
-    m_worker->start([=](IMessageSink& sink, std::atomic<bool>& stop, CLevelWorker& self) {
+    const bool started = m_worker->start([=](IMessageSink& sink, std::atomic<bool>& stop, CTransferWorker& self) {
         QList<QByteArray> lines;
         if (port->IsOpen()) {
             ProjectDatabase db(dbPath, &sink);
@@ -227,13 +209,19 @@ void CWrenLinkDlg::OnUpload()
         }
         *outcome = WrenUpload(*port, lines, stop, sink, [&self](int p) { self.reportProgress(p); }, timing);
     });
+    if (!started)
+        return;
+    m_uploading = true;
+    setTransferButtons(false);
+    m_status->hide();
+    m_progress->setValue(0);
+    m_progress->show();
 }
 
 void CWrenLinkDlg::OnStopTransfer() { m_worker->requestStop(); }
 
 void CWrenLinkDlg::onFinished()
 {
-    m_ticket.reset();
     const WrenOutcome outcome = m_outcome ? *m_outcome : WrenOutcome();
     if (m_uploading) {
         m_progress->hide();
@@ -263,16 +251,12 @@ void CWrenLinkDlg::closeEvent(QCloseEvent* event)
 {
     // Closing stops the transfer; the worker is waited for before the window goes.
     m_worker->stopAndWait();
-    m_ticket.reset();
-    setTransferButtons(true);
     QDialog::closeEvent(event);
 }
 
 void CWrenLinkDlg::reject()
 {
     m_worker->stopAndWait();
-    m_ticket.reset();
-    setTransferButtons(true);
     QDialog::reject();
 }
 

@@ -4,9 +4,7 @@
 // and shows the outcome.
 #include <QDialog>
 #include <memory>
-#include <optional>
 
-#include "comm/Conversations.h"
 #include "level/LevelPort.h"
 #include "level/WrenLink.h"
 
@@ -19,7 +17,7 @@ namespace kestrel {
 
 class CKestrelApp;
 class CKestrelView;
-class CLevelWorker;
+class CTransferWorker;
 
 class CWrenLinkDlg : public QDialog {
     Q_OBJECT
@@ -60,7 +58,6 @@ protected:
 private:
     void openSelectedPort();
     void showPortState(bool open);
-    bool beginTransfer();
     void startReceive(int mode);
     void setTransferButtons(bool enabled);
     void onFinished();
@@ -68,10 +65,9 @@ private:
     CKestrelApp& m_app;
     CKestrelView* m_list;
     std::unique_ptr<ILevelPort> m_serial;
-    CLevelWorker* m_worker = nullptr;
+    CTransferWorker* m_worker = nullptr;
     WrenTiming m_timing;
     bool m_uploading = false;
-    std::optional<ConversationTicket> m_ticket; ///< held while a transfer runs
     std::shared_ptr<WrenOutcome> m_outcome;
 
     QComboBox* m_port = nullptr;

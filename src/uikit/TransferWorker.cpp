@@ -1,4 +1,4 @@
-#include "level/ui/LevelWorker.h"
+#include "uikit/TransferWorker.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -8,9 +8,9 @@ namespace kestrel {
 /// Shows the job's messages on the GUI thread; while the worker is being shut down,
 /// questions are answered OK (stop) and messages are dropped, so that nothing waits
 /// on a window that is closing.
-class CLevelWorker::ForwardingSink : public IMessageSink {
+class CTransferWorker::ForwardingSink : public IMessageSink {
 public:
-    explicit ForwardingSink(CLevelWorker& w) : m_w(w) {}
+    explicit ForwardingSink(CTransferWorker& w) : m_w(w) {}
     void message(const QString& text, Icon icon) override
     {
         if (m_w.m_closing.load())
@@ -35,20 +35,26 @@ public:
     }
 
 private:
-    CLevelWorker& m_w;
+    CTransferWorker& m_w;
 };
 
-CLevelWorker::CLevelWorker(IMessageSink& guiSink, QObject* parent)
+CTransferWorker::CTransferWorker(IMessageSink& guiSink, QObject* parent)
     : QObject(parent), m_gui(guiSink), m_sink(std::make_unique<ForwardingSink>(*this))
 {
 }
 
-CLevelWorker::~CLevelWorker() { stopAndWait(); }
-
-bool CLevelWorker::start(Job job)
+CTransferWorker::~CTransferWorker()
 {
-    if (m_thread)
+    m_destroying = true;
+    stopAndWait();
+}
+
+bool CTransferWorker::start(Job job, int priority)
+{
+    if (m_thread || !takeConversationGate(m_ticket)) {
+        m_gui.message(conversationBusyMessage(), IMessageSink::Icon::Warning);
         return false;
+    }
     m_stop.store(false);
     m_closing.store(false);
     m_thread = QThread::create([this, job] { job(*m_sink, m_stop, *this); });
@@ -58,17 +64,24 @@ bool CLevelWorker::start(Job job)
     connect(m_thread, &QThread::finished, this, [this, generation] {
         if (generation != m_generation || !m_thread)
             return;
-        QThread* t = m_thread;
-        m_thread = nullptr;
-        t->deleteLater();
-        if (!m_closing.load())
-            emit finished();
+        collect();
+        emit finished();
     });
-    m_thread->start();
+    m_thread->start(priority < 0 ? QThread::InheritPriority : QThread::Priority(priority));
     return true;
 }
 
-void CLevelWorker::stopAndWait()
+void CTransferWorker::collect()
+{
+    QThread* t = m_thread;
+    m_thread = nullptr;
+    ++m_generation;
+    t->wait();
+    t->deleteLater(); // collect() may run inside the thread's own finished signal
+    m_ticket.reset();
+}
+
+void CTransferWorker::stopAndWait()
 {
     if (!m_thread)
         return;
@@ -77,10 +90,9 @@ void CLevelWorker::stopAndWait()
     // A message the job sent just before may be waiting for the GUI thread.
     while (!m_thread->wait(10))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread* t = m_thread;
-    m_thread = nullptr;
-    ++m_generation;
-    delete t;
+    collect();
+    if (!m_destroying)
+        emit finished();
 }
 
 } // namespace kestrel

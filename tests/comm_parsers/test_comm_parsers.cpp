@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(dump(), rows);
 
         emptyAll();
-        QVERIFY(DispatchParse(*m_db, KIND_VEGA_MEAS, category, readFile(path), m_sink));
+        QVERIFY(storeDownload(*m_db, KIND_VEGA_MEAS, category, readFile(path), m_sink));
         QCOMPARE(m_sink.messages, QStringList());
         QCOMPARE(dump(), rows);
     }

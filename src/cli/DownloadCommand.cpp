@@ -78,7 +78,7 @@ static int runDownloadCommand(CliContext& ctx)
         shown = listKindAfterDownload(kind);
     }
     if (isListKind(shown))
-        ctx.out(listToCsv(loadList(db, shown)));
+        ctx.printList(shown);
     return ctx.status();
 }
 

@@ -78,21 +78,24 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
         {6, 1, 3, 4, 5, 2}, {6, 1, 4, 3, 5, 2}, {6, 1, 2, 3, 4, 5}, {6, 1, 3, 2, 4, 5},
     };
     const Pos& p = layouts[(o.format >= 0 && o.format < 8) ? o.format : 0];
-    const QString zero = QStringLiteral("0");
-    auto coord = [&zero](QStringView s) {
+    auto coord = [](QStringView s) {
         const QStringView t = s.trimmed();
-        return t.isEmpty() ? zero : t.toString();
+        return t.isEmpty() ? QStringView(u"0") : t;
     };
-    ImportOutcome out;
-    out.list.kind = KIND_COORD;
-    out.list.columns = listColumns(KIND_COORD);
     const QString attr = QStringLiteral("Import_Data");
     const QString text = decodeFileText(bytes);
     const QStringView all(text);
-    out.list.rows.reserve(all.count(QLatin1Char('\n')) + 1);
+    // Each line goes from the text to the insert as views: no row is kept, the list
+    // is the table's rows.
+    Transaction t(db);
+    if (!db.ExecuteSql(QStringLiteral("delete from CoorEdit")))
+        return {};
+    // CoorEdit: ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE.
+    PreparedInsert insert(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"});
+    if (!insert.isValid())
+        return {};
     QStringView fields[6];
     int number = 0;
-    // Walks the text as views and copies only the texts that the row keeps.
     for (qsizetype start = 0; start < all.size();) {
         qsizetype end = all.indexOf(QLatin1Char('\n'), start);
         if (end < 0)
@@ -119,14 +122,19 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
                 pos = next + 1;
             }
         }
-        out.list.rows << QStringList{QString::number(++number), attr, fields[p.name].trimmed().toString(),
-                                     coord(fields[p.n]), coord(fields[p.e]), coord(fields[p.z]),
-                                     fields[p.code].trimmed().toString()};
+        insert.bind(0, QString::number(++number));
+        insert.bind(1, attr);
+        insert.bind(2, fields[p.name].trimmed());
+        insert.bind(3, coord(fields[p.n]));
+        insert.bind(4, coord(fields[p.e]));
+        insert.bind(5, coord(fields[p.z]));
+        insert.bind(6, fields[p.code].trimmed());
+        if (!insert.exec())
+            return {};
     }
-    // CoorEdit: ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE.
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"),
-                          {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"}, out.list.rows, {0, 1, 2, 3, 4, 5, 6});
-    return out;
+    if (!t.commit())
+        return {};
+    return listInTable(KIND_COORD);
 }
 
 ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QByteArray& bytes, IMessageSink&)
@@ -143,8 +151,10 @@ ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QBy
         const QStringList f = splitFields(line, sep, 2);
         out.list.rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(1).trimmed()};
     }
-    out.ok = replaceTable(db, QStringLiteral("CodeEdit"), {"ID", "ATTR", "SN", "CODE"}, out.list.rows, {0, 1, 2, 3});
-    return out;
+    if (!replaceTable(db, QStringLiteral("CodeEdit"), {"ID", "ATTR", "SN", "CODE"}, out.list.rows, {0, 1, 2, 3}))
+        return {};
+    // The rows just written are the table's rows: the list is read back from there.
+    return listInTable(KIND_CODE);
 }
 
 QString fineReadingLabel(const QString& code)

@@ -1,6 +1,7 @@
 // DXF, CASS and Corvid files of the project's coordinate points.
 #include "exchange/PointExport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,31 @@
 namespace kestrel {
 
 namespace {
+
+// A point is written from QString cells (any text), or straight from the database's
+// bytes when all its cells are plain ASCII (the usual case: no decoding, no encoder).
+// Both go through the same entity writers below; the helpers that differ by cell type
+// come in pairs.
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+QString trimmedText(const QString& s) { return s.trimmed(); }
+QByteArrayView trimmedText(QByteArrayView s) { return s.trimmed(); }
+
+/// Reads a plain decimal text ("+" allowed in front) without going through a locale.
+bool plainNumber(const char* first, const char* last, double* v)
+{
+    if (first < last && *first == '+')
+        ++first;
+    const auto r = std::from_chars(first, last, *v);
+    return first < last && r.ec == std::errc() && r.ptr == last;
+}
 
 /// A coordinate text that reads as a finite number, else "0" (a DXF reader needs a
 /// number in the coordinate groups).
@@ -31,11 +57,8 @@ QString coordinateGroup(const QString& text, double* value)
             if (c.unicode() >= 0x80) { ascii = false; break; }
             buf[n++] = char(c.unicode());
         }
-        if (ascii) {
-            const char* first = buf[0] == '+' ? buf + 1 : buf;
-            const auto r = std::from_chars(first, buf + n, v);
-            ok = r.ec == std::errc() && r.ptr == buf + n;
-        }
+        if (ascii)
+            ok = plainNumber(buf, buf + n, &v);
     }
     if (!ok)
         v = t.toDouble(&ok);
@@ -47,14 +70,19 @@ QString coordinateGroup(const QString& text, double* value)
     return QStringLiteral("0");
 }
 
-/// A DXF value is one line: line breaks inside a text would shift every later group.
-QString oneLine(QString text)
+QByteArrayView coordinateGroup(QByteArrayView text, double* value)
 {
-    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    const QByteArrayView t = text.trimmed();
+    double v = 0.0;
+    bool ok = plainNumber(t.data(), t.data() + t.size(), &v);
+    if (!ok)
+        v = QString::fromLatin1(t).toDouble(&ok);
+    if (ok && std::isfinite(v)) {
+        *value = v;
+        return t;
+    }
+    *value = 0.0;
+    return "0";
 }
 
 /// Appends "%.3f" of the value.
@@ -67,7 +95,7 @@ void appendFixed3(QByteArray& out, double v)
 }
 
 /// Writes the point file in the output encoding with CR LF line ends, field by field,
-/// so that 100 000 points take a single pass.
+/// into one buffer, so that 100 000 points take a single pass.
 class Writer {
 public:
     QByteArray out;
@@ -90,15 +118,34 @@ public:
         out += encodeOutput(s, &n);
         lost += n;
     }
+    /// Plain ASCII: the same bytes in every output encoding.
+    void text(QByteArrayView ascii) { out += ascii; }
+    /// A DXF value is one line: line breaks inside a text would shift every later
+    /// group, so they are written as blanks (CR and LF bytes occur in no multi-byte
+    /// character of either output encoding).
+    template <class Text>
+    void textOnOneLine(const Text& s)
+    {
+        const qsizetype old = out.size();
+        text(s);
+        std::replace_if(out.begin() + old, out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    }
     void raw(const char* s) { out += s; }
 };
 
-void appendDxfPoint(Writer& w, const PointRecord& p)
+/// One point's cells, as PointRecord, of either cell type.
+template <class Text>
+struct PointCells {
+    Text id, name, n, e, z, code;
+};
+
+template <class Text>
+void appendDxfPoint(Writer& w, const PointCells<Text>& p)
 {
     double e = 0, n = 0, z = 0;
-    const QString E = coordinateGroup(p.e, &e);
-    const QString N = coordinateGroup(p.n, &n);
-    const QString Z = coordinateGroup(p.z, &z);
+    const auto E = coordinateGroup(p.e, &e);
+    const auto N = coordinateGroup(p.n, &n);
+    const auto Z = coordinateGroup(p.z, &z);
     for (const char* radius : {"0.07", "1"}) {
         w.raw("CIRCLE\r\n8\r\nMAVO\r\n10\r\n");
         w.text(E);
@@ -117,7 +164,7 @@ void appendDxfPoint(Writer& w, const PointRecord& p)
     w.raw("\r\n30\r\n");
     w.text(Z);
     w.raw("\r\n40\r\n1\r\n1\r\n ");
-    w.text(oneLine(p.name));
+    w.textOnOneLine(p.name);
     w.raw("\r\n50\r\n0\r\n0\r\n");
     w.raw("TEXT\r\n8\r\nMAVO_H\r\n10\r\n");
     appendFixed3(w.out, e + 1);
@@ -126,8 +173,61 @@ void appendDxfPoint(Writer& w, const PointRecord& p)
     w.raw("\r\n30\r\n");
     w.text(Z);
     w.raw("\r\n40\r\n1\r\n1\r\n ");
-    w.text(oneLine(p.z));
+    w.textOnOneLine(p.z);
     w.raw("\r\n50\r\n45\r\n0\r\n");
+}
+
+/// The first bytes of the file, before any point.
+void beginPointFile(Writer& w, PointFormat format, qsizetype points)
+{
+    switch (format) {
+    case PointFormat::Cass: w.out.reserve(points * 48); break;
+    case PointFormat::Corvid: w.out.reserve(points * 56); break;
+    case PointFormat::Dxf:
+        w.out.reserve(64 + points * 360);
+        w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
+        break;
+    }
+}
+
+template <class Text>
+void appendPoint(Writer& w, PointFormat format, const PointCells<Text>& p)
+{
+    switch (format) {
+    case PointFormat::Cass:
+        w.text(p.name);
+        w.raw(",");
+        w.text(trimmedText(p.code));
+        w.raw(",");
+        w.text(p.e);
+        w.raw(",");
+        w.text(p.n);
+        w.raw(",");
+        w.text(p.z);
+        w.raw("\r\n");
+        break;
+    case PointFormat::Corvid:
+        w.text(p.id);
+        w.raw(",");
+        appendPoint(w, PointFormat::Cass, p);
+        break;
+    case PointFormat::Dxf:
+        appendDxfPoint(w, p);
+        break;
+    }
+}
+
+/// The last bytes of the file, after every point.
+void endPointFile(Writer& w, PointFormat format)
+{
+    if (format == PointFormat::Dxf)
+        w.raw("ENDSEC\r\n0\r\nEOF");
+}
+
+const QStringList& pointFields()
+{
+    static const QStringList fields{"ID", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"};
+    return fields;
 }
 
 } // namespace
@@ -151,8 +251,7 @@ QString pointSourceTable(int kind)
 QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
 {
     QList<PointRecord> points;
-    const QList<QStringList> rows = db.SelectTexts(QStringLiteral("select * from ") + table,
-                                                   {"ID", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"}, {}, false);
+    const QList<QStringList> rows = db.SelectTexts(QStringLiteral("select * from ") + table, pointFields(), {}, false);
     points.reserve(rows.size());
     for (const QStringList& r : rows)
         points << PointRecord{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5)};
@@ -162,31 +261,10 @@ QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
 QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable)
 {
     Writer w;
-    switch (format) {
-    case PointFormat::Cass:
-        w.out.reserve(points.size() * 48);
-        for (const PointRecord& p : points) {
-            w.text(p.name + QLatin1Char(',') + p.code.trimmed() + QLatin1Char(',') + p.e + QLatin1Char(',') + p.n
-                   + QLatin1Char(',') + p.z);
-            w.raw("\r\n");
-        }
-        break;
-    case PointFormat::Corvid:
-        w.out.reserve(points.size() * 56);
-        for (const PointRecord& p : points) {
-            w.text(p.id + QLatin1Char(',') + p.name + QLatin1Char(',') + p.code.trimmed() + QLatin1Char(',') + p.e
-                   + QLatin1Char(',') + p.n + QLatin1Char(',') + p.z);
-            w.raw("\r\n");
-        }
-        break;
-    case PointFormat::Dxf:
-        w.out.reserve(64 + points.size() * 360);
-        w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
-        for (const PointRecord& p : points)
-            appendDxfPoint(w, p);
-        w.raw("ENDSEC\r\n0\r\nEOF");
-        break;
-    }
+    beginPointFile(w, format, points.size());
+    for (const PointRecord& p : points)
+        appendPoint(w, format, PointCells<QString>{p.id, p.name, p.n, p.e, p.z, p.code});
+    endPointFile(w, format);
     if (unencodable)
         *unencodable = w.lost;
     return w.out;
@@ -218,12 +296,23 @@ bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QStri
         sink.message(QStringLiteral("列表数据不含坐标信息,未能输出!"), IMessageSink::Icon::Warning);
         return false;
     }
-    const QList<PointRecord> points = readPoints(db, pointSourceTable(kind));
-    int lost = 0;
-    const QByteArray bytes = pointFileBytes(format, points, &lost);
-    if (lost > 0)
-        sink.message(unencodableNote(lost), IMessageSink::Icon::Information);
-    if (!writeBytesFile(path, bytes, sink))
+    // The rows go from the statement into the file's buffer; a row with any text that
+    // is not plain ASCII is decoded and written as text.
+    Writer w;
+    beginPointFile(w, format, 0);
+    db.ForEachTextRow(QStringLiteral("select * from ") + pointSourceTable(kind), pointFields(),
+                      [&](std::span<const QByteArrayView> c) {
+                          if (std::all_of(c.begin(), c.end(), isAscii)) {
+                              appendPoint(w, format, PointCells<QByteArrayView>{c[0], c[1], c[2], c[3], c[4], c[5]});
+                          } else {
+                              auto text = [&c](int i) { return c[i].isNull() ? QString() : QString::fromUtf8(c[i]); };
+                              appendPoint(w, format, PointCells<QString>{text(0), text(1), text(2), text(3), text(4), text(5)});
+                          }
+                      }, {}, false);
+    endPointFile(w, format);
+    if (w.lost > 0)
+        sink.message(unencodableNote(w.lost), IMessageSink::Icon::Information);
+    if (!writeBytesFile(path, w.out, sink))
         return false;
     sink.message(QStringLiteral("数据导出成功！"));
     return true;

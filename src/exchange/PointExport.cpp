@@ -2,6 +2,7 @@
 #include "exchange/PointExport.h"
 
 #include <algorithm>
+#include <optional>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -95,11 +96,25 @@ void appendFixed3(QByteArray& out, double v)
 }
 
 /// Writes the point file in the output encoding with CR LF line ends, field by field,
-/// into one buffer, so that 100 000 points take a single pass.
+/// into one buffer, so that 100 000 points take a single pass; when given a file, the
+/// buffer goes to it whenever it holds some tens of kilobytes.
 class Writer {
 public:
     QByteArray out;
     int lost = 0;
+    AtomicFile* file = nullptr;
+    void flushSome()
+    {
+        if (file && out.size() >= 64 * 1024) {
+            file->write(out);
+            out.resize(0);
+        }
+    }
+    void finish()
+    {
+        if (file)
+            file->write(out);
+    }
     void text(const QString& s)
     {
         const qsizetype old = out.size();
@@ -178,16 +193,10 @@ void appendDxfPoint(Writer& w, const PointCells<Text>& p)
 }
 
 /// The first bytes of the file, before any point.
-void beginPointFile(Writer& w, PointFormat format, qsizetype points)
+void beginPointFile(Writer& w, PointFormat format)
 {
-    switch (format) {
-    case PointFormat::Cass: w.out.reserve(points * 48); break;
-    case PointFormat::Corvid: w.out.reserve(points * 56); break;
-    case PointFormat::Dxf:
-        w.out.reserve(64 + points * 360);
+    if (format == PointFormat::Dxf)
         w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
-        break;
-    }
 }
 
 template <class Text>
@@ -261,7 +270,8 @@ QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
 QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable)
 {
     Writer w;
-    beginPointFile(w, format, points.size());
+    w.out.reserve(64 + points.size() * (format == PointFormat::Dxf ? 360 : 56));
+    beginPointFile(w, format);
     for (const PointRecord& p : points)
         appendPoint(w, format, PointCells<QString>{p.id, p.name, p.n, p.e, p.z, p.code});
     endPointFile(w, format);
@@ -296,10 +306,15 @@ bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QStri
         sink.message(QStringLiteral("列表数据不含坐标信息,未能输出!"), IMessageSink::Icon::Warning);
         return false;
     }
-    // The rows go from the statement into the file's buffer; a row with any text that
-    // is not plain ASCII is decoded and written as text.
+    // The rows go from the statement through the buffer into the file; a row with
+    // any text that is not plain ASCII is decoded and written as text.
+    std::optional<AtomicFile> file;
+    if (!path.isEmpty())
+        file.emplace(path);
     Writer w;
-    beginPointFile(w, format, 0);
+    w.file = file ? &*file : nullptr;
+    w.out.reserve(80 * 1024);
+    beginPointFile(w, format);
     db.ForEachTextRow(QStringLiteral("select * from ") + pointSourceTable(kind), pointFields(),
                       [&](std::span<const QByteArrayView> c) {
                           if (std::all_of(c.begin(), c.end(), isAscii)) {
@@ -308,12 +323,16 @@ bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QStri
                               auto text = [&c](int i) { return c[i].isNull() ? QString() : QString::fromUtf8(c[i]); };
                               appendPoint(w, format, PointCells<QString>{text(0), text(1), text(2), text(3), text(4), text(5)});
                           }
+                          w.flushSome();
                       }, {}, false);
     endPointFile(w, format);
+    w.finish();
     if (w.lost > 0)
         sink.message(unencodableNote(w.lost), IMessageSink::Icon::Information);
-    if (!writeBytesFile(path, w.out, sink))
+    if (!file || !file->commit().isEmpty()) {
+        sink.message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Warning);
         return false;
+    }
     sink.message(QStringLiteral("数据导出成功！"));
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <atomic>
 
 namespace kestrel {
@@ -53,6 +54,10 @@ bool isValidUtf8(const QByteArray& bytes)
 
 QString fromGbk(const QByteArray& bytes)
 {
+    // GBK holds ASCII as it is: a plain ASCII text (most of what instruments send)
+    // needs no converter.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     // Opening a converter is costly next to decoding a short text: keep one per thread.
     thread_local QStringDecoder dec("GBK");
     if (!dec.isValid())

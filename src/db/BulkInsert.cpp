@@ -7,11 +7,11 @@
 
 namespace kestrel {
 
-PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns) : m_db(db)
+PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns)
 {
     sqlite3* handle = db.nativeHandle();
     if (!handle) {
-        db.sink().message(QStringLiteral("no database handle"), IMessageSink::Icon::Error);
+        m_error = QStringLiteral("no database handle");
         return;
     }
     QStringList quoted, marks;
@@ -23,10 +23,12 @@ PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const 
                                .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
                                .toUtf8();
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
-        db.sink().message(QString::fromUtf8(sqlite3_errmsg(handle)), IMessageSink::Icon::Error);
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        return;
     }
+    m_utf8.resize(columns.size());
 }
 
 PreparedInsert::~PreparedInsert()
@@ -36,9 +38,12 @@ PreparedInsert::~PreparedInsert()
 
 void PreparedInsert::bind(int index, QStringView text)
 {
+    if (!m_stmt || index < 0 || index >= m_utf8.size())
+        return;
     // Plain ASCII, by far the usual case, is copied without an encoder.
-    m_utf8.resize(text.size());
-    char* d = m_utf8.data();
+    QByteArray& utf8 = m_utf8[index];
+    utf8.resize(text.size());
+    char* d = utf8.data();
     bool ascii = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
@@ -46,16 +51,42 @@ void PreparedInsert::bind(int index, QStringView text)
         d[i] = char(u);
     }
     if (!ascii)
-        m_utf8 = text.toUtf8();
-    sqlite3_bind_text(m_stmt, index + 1, m_utf8.constData(), int(m_utf8.size()), SQLITE_TRANSIENT);
+        utf8 = text.toUtf8();
+    sqlite3_bind_text(m_stmt, index + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+void PreparedInsert::bindValue(int index, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
+        sqlite3_bind_int64(m_stmt, index + 1, v.toLongLong());
+        break;
+    case QMetaType::Double: case QMetaType::Float:
+        sqlite3_bind_double(m_stmt, index + 1, v.toDouble());
+        break;
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(m_stmt, index + 1);
+        break;
+    case QMetaType::QString:
+        bind(index, QStringView(*static_cast<const QString*>(v.constData())));
+        break;
+    default:
+        // Text, also when empty: the text columns are NOT NULL.
+        bind(index, QStringView(v.toString()));
+        break;
+    }
 }
 
 bool PreparedInsert::exec()
 {
+    if (!m_stmt)
+        return false;
     const bool ok = sqlite3_step(m_stmt) == SQLITE_DONE;
-    sqlite3_reset(m_stmt);
     if (!ok)
-        m_db.sink().message(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))), IMessageSink::Icon::Error);
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
     return ok;
 }
 
@@ -65,15 +96,15 @@ bool bulkInsert(ProjectDatabase& db, const QString& table, const QStringList& co
     if (rowCount <= 0)
         return true;
     PreparedInsert insert(db, table, columns);
-    if (!insert.isValid())
-        return false;
-    for (qsizetype r = 0; r < rowCount; ++r) {
+    for (qsizetype r = 0; r < rowCount && insert.isValid(); ++r) {
         for (int c = 0; c < columns.size(); ++c)
             insert.bind(c, cell(r, c));
         if (!insert.exec())
-            return false;
+            break;
     }
-    return true;
+    if (!insert.error().isEmpty())
+        db.sink().message(insert.error(), IMessageSink::Icon::Error);
+    return insert.error().isEmpty();
 }
 
 } // namespace kestrel

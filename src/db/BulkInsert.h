@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 #include <functional>
 
 struct sqlite3_stmt;
@@ -13,8 +14,8 @@ class ProjectDatabase;
 /// One INSERT into `table` prepared once for many rows, on SQLite's own statement
 /// (QtSql's per-value binding costs several times SQLite's own work): bind each
 /// column by its index, then exec(). Meant for the large writes of one command (an
-/// import of 100 000 points) inside the caller's transaction. On a failure the
-/// database's text is shown through the database's sink.
+/// import of 100 000 points) inside the caller's transaction. It shows nothing: a
+/// failure leaves the database's text in error().
 class PreparedInsert {
 public:
     PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns);
@@ -26,13 +27,19 @@ public:
     /// Binds the text of column `index` (from 0) as UTF-8; an empty text is stored as
     /// "", never NULL.
     void bind(int index, QStringView text);
-    /// Inserts the bound row; false (message shown) when the database refused it.
+    /// Binds a value as ProjectDatabase::InsertRow does: integers and reals as numbers,
+    /// an invalid value as NULL, anything else as its text.
+    void bindValue(int index, const QVariant& value);
+    /// Inserts the bound row; false when the database refused it (or the statement
+    /// could not be prepared). The bindings are cleared for the next row.
     bool exec();
+    QString error() const { return m_error; }
 
 private:
-    ProjectDatabase& m_db;
     sqlite3_stmt* m_stmt = nullptr;
-    QByteArray m_utf8;
+    /// The UTF-8 text of each column, kept until exec(): SQLite reads it in place.
+    QList<QByteArray> m_utf8;
+    QString m_error;
 };
 
 /// Inserts `rowCount` rows into `table` through one PreparedInsert: the text of cell

@@ -92,8 +92,12 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
         return {};
     // CoorEdit: ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE.
     PreparedInsert insert(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"});
+    auto failed = [&db, &insert]() {
+        db.sink().message(insert.error(), IMessageSink::Icon::Error);
+        return ImportOutcome{};
+    };
     if (!insert.isValid())
-        return {};
+        return failed();
     QStringView fields[6];
     int number = 0;
     for (qsizetype start = 0; start < all.size();) {
@@ -130,7 +134,7 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
         insert.bind(5, coord(fields[p.z]));
         insert.bind(6, fields[p.code].trimmed());
         if (!insert.exec())
-            return {};
+            return failed();
     }
     if (!t.commit())
         return {};

@@ -79,6 +79,13 @@ const TableDef* findTable(const QString& name)
     return nullptr;
 }
 
+const QStringList& tableColumns(const QString& name)
+{
+    static const QStringList none;
+    const TableDef* t = findTable(name);
+    return t ? t->columns : none;
+}
+
 QStringList schemaStatements()
 {
     QStringList out;

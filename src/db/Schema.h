@@ -16,6 +16,8 @@ struct TableDef {
 /// Every table of the project database in creation order.
 const QList<TableDef>& schemaTables();
 const TableDef* findTable(const QString& name);
+/// The columns of a table in order; empty for a table the schema does not have.
+const QStringList& tableColumns(const QString& name);
 /// CREATE TABLE statements for the whole schema.
 QStringList schemaStatements();
 

@@ -37,6 +37,87 @@ QString printf4(double v)
     return QString::fromLatin1(buf);
 }
 
+/// The data and index text of a job, lines ending in LF.
+struct JobText {
+    QString data, index;
+};
+
+constexpr QLatin1Char kLf('\n');
+
+/// Vega/Vega+/Lyra (M): numbered JOB files; coordinates with four decimals in records
+/// of 254 bytes.
+JobText mEditionJob(const QList<PointRecord>& points, int count, const QString& job, int jobIndex)
+{
+    JobText t;
+    t.data += padTo(QString::asprintf(" %s,%4d,%4d,%2d,%7.6f,%1d,%1d,%1d,%1d,%1d,%4f,%4.1f,", job.toUtf8().constData(),
+                                      count, count, jobIndex, 1.0, 1, 1, 1, 1, 1, 23.0, 1023.0),
+                    126)
+              + kLf;
+    for (int i = 0; i < count; ++i) {
+        const PointRecord& p = points.at(i);
+        t.data += padTo(QStringLiteral("A,") + padTo(p.name, 14) + QLatin1Char(',') + printf4(numberOf(p.n))
+                            + QLatin1Char(',') + printf4(numberOf(p.e)) + QLatin1Char(',') + printf4(numberOf(p.z))
+                            + QLatin1Char(','),
+                        254)
+                  + kLf;
+    }
+    t.index += padTo(QString::asprintf(" %4d,%4d,%2d,", count, count, jobIndex), 18) + kLf;
+    for (int i = 0; i < count; ++i)
+        t.index += QStringLiteral("A ") + padTo(points.at(i).name, 14) + kLf;
+    return t;
+}
+
+/// Lyra/Lyra+ (N): a named job whose header carries the date and time; coordinates as
+/// the list holds them.
+JobText nEditionJob(const QList<PointRecord>& points, int count, const SdCardOptions& o)
+{
+    JobText t;
+    const QDateTime& now = o.now;
+    const QString header = padTo(QLatin1Char(' ') + o.name.trimmed() + QStringLiteral(",------,------,------,")
+                                     + QString::number(count) + QLatin1Char(',') + QString::number(count)
+                                     + QString::asprintf(",%2d,", now.date().year() % 100)
+                                     + now.toString(QStringLiteral("MM,dd,HH,mm,ss")),
+                                 126)
+                           + kLf;
+    t.data += header;
+    t.index += header;
+    for (int i = 0; i < count; ++i) {
+        const PointRecord& p = points.at(i);
+        const QString code = p.code.trimmed().isEmpty() ? QStringLiteral("------") : p.code;
+        t.data += padTo(QStringLiteral("C,") + p.name + QLatin1Char(',') + p.n + QLatin1Char(',') + p.e
+                            + QLatin1Char(',') + p.z + QLatin1Char(',') + code + QLatin1Char(','),
+                        126)
+                  + kLf;
+        t.index += QStringLiteral("C ") + padTo(p.name, 16) + kLf;
+    }
+    return t;
+}
+
+/// Vega+ (K): east before north, and a second line per point with unit and precision.
+JobText kEditionJob(const QList<PointRecord>& points, int count, const SdCardOptions& o)
+{
+    static const char* unitCodes[] = {"0", "1", "4", "5", "6"};
+    const QString unit = QLatin1String(unitCodes[o.unit >= 0 && o.unit < 5 ? o.unit : 0]);
+    const QString precision = o.precision == 1 ? QStringLiteral("0") : QStringLiteral("1");
+    JobText t;
+    t.data += padTo(QLatin1Char(' ') + o.name.trimmed() + QLatin1Char(',') + QString::number(count)
+                        + QStringLiteral(",       ,       ,MAVO OPT,m,d,1.000000,1.000000,     0,15450624,101300000,"),
+                    126)
+              + kLf;
+    for (int i = 0; i < count; ++i) {
+        const PointRecord& p = points.at(i);
+        t.data += padTo(p.name + QLatin1Char(',') + p.e + QLatin1Char(',') + p.n + QLatin1Char(',') + p.z
+                            + QLatin1Char(',') + p.code + QStringLiteral(",\n") + unit + QLatin1Char(',') + precision
+                            + QStringLiteral(",1,0"),
+                        125)
+                  + kLf;
+    }
+    t.index += padTo(QLatin1Char(' ') + QString::number(count), 18) + kLf;
+    for (int i = 0; i < count; ++i)
+        t.index += padTo(points.at(i).name, 10) + kLf;
+    return t;
+}
+
 } // namespace
 
 QStringList sdCardEditionLabels()
@@ -85,13 +166,8 @@ SdCardFiles buildSdCardFiles(const QList<PointRecord>& points, const SdCardOptio
 {
     SdCardFiles f;
     const QString job = sdCardJobName(o);
-    const QString typed = o.name.trimmed();
     const int count = int(std::min<qsizetype>(points.size(), kSdCardMaxRecords));
     f.capped = points.size() > kSdCardMaxRecords;
-    const int jobIndex = o.edition == 0 ? o.job : 0;
-    const QLatin1Char nl('\n');
-    QString data, index;
-
     if (o.edition == 2) {
         const QDir base(o.folder);
         f.dataPath = base.filePath(QStringLiteral("CORD/") + job + QStringLiteral(".TXT"));
@@ -101,72 +177,12 @@ SdCardFiles buildSdCardFiles(const QList<PointRecord>& points, const SdCardOptio
         f.dataPath = dir.filePath(job + QStringLiteral(".DAT"));
         f.indexPath = dir.filePath(job + QStringLiteral(".INX"));
     }
-
-    switch (o.edition) {
-    case 0: {
-        data += padTo(QString::asprintf(" %s,%4d,%4d,%2d,%7.6f,%1d,%1d,%1d,%1d,%1d,%4f,%4.1f,", job.toUtf8().constData(),
-                                        count, count, jobIndex, 1.0, 1, 1, 1, 1, 1, 23.0, 1023.0),
-                      126)
-              + nl;
-        for (int i = 0; i < count; ++i) {
-            const PointRecord& p = points.at(i);
-            data += padTo(QStringLiteral("A,") + padTo(p.name, 14) + QLatin1Char(',') + printf4(numberOf(p.n))
-                              + QLatin1Char(',') + printf4(numberOf(p.e)) + QLatin1Char(',') + printf4(numberOf(p.z))
-                              + QLatin1Char(','),
-                          254)
-                  + nl;
-        }
-        index += padTo(QString::asprintf(" %4d,%4d,%2d,", count, count, jobIndex), 18) + nl;
-        for (int i = 0; i < count; ++i)
-            index += QStringLiteral("A ") + padTo(points.at(i).name, 14) + nl;
-        break;
-    }
-    case 1: {
-        const QDateTime& t = o.now;
-        const QString header = padTo(QLatin1Char(' ') + typed + QStringLiteral(",------,------,------,")
-                                         + QString::number(count) + QLatin1Char(',') + QString::number(count)
-                                         + QString::asprintf(",%2d,", t.date().year() % 100)
-                                         + t.toString(QStringLiteral("MM,dd,HH,mm,ss")),
-                                     126)
-                             + nl;
-        data += header;
-        index += header;
-        for (int i = 0; i < count; ++i) {
-            const PointRecord& p = points.at(i);
-            const QString code = p.code.trimmed().isEmpty() ? QStringLiteral("------") : p.code;
-            data += padTo(QStringLiteral("C,") + p.name + QLatin1Char(',') + p.n + QLatin1Char(',') + p.e
-                              + QLatin1Char(',') + p.z + QLatin1Char(',') + code + QLatin1Char(','),
-                          126)
-                  + nl;
-            index += QStringLiteral("C ") + padTo(p.name, 16) + nl;
-        }
-        break;
-    }
-    default: {
-        static const char* unitCodes[] = {"0", "1", "4", "5", "6"};
-        const QString unit = QLatin1String(unitCodes[o.unit >= 0 && o.unit < 5 ? o.unit : 0]);
-        const QString precision = o.precision == 1 ? QStringLiteral("0") : QStringLiteral("1");
-        data += padTo(QLatin1Char(' ') + typed + QLatin1Char(',') + QString::number(count)
-                          + QStringLiteral(",       ,       ,MAVO OPT,m,d,1.000000,1.000000,     0,15450624,101300000,"),
-                      126)
-              + nl;
-        for (int i = 0; i < count; ++i) {
-            const PointRecord& p = points.at(i);
-            data += padTo(p.name + QLatin1Char(',') + p.e + QLatin1Char(',') + p.n + QLatin1Char(',') + p.z
-                              + QLatin1Char(',') + p.code + QStringLiteral(",\n") + unit + QLatin1Char(',') + precision
-                              + QStringLiteral(",1,0"),
-                          125)
-                  + nl;
-        }
-        index += padTo(QLatin1Char(' ') + QString::number(count), 18) + nl;
-        for (int i = 0; i < count; ++i)
-            index += padTo(points.at(i).name, 10) + nl;
-        break;
-    }
-    }
+    const JobText text = o.edition == 0   ? mEditionJob(points, count, job, o.job)
+                         : o.edition == 1 ? nEditionJob(points, count, o)
+                                          : kEditionJob(points, count, o);
     int lostData = 0, lostIndex = 0;
-    f.data = encodeOutput(withCrLf(data), &lostData);
-    f.index = encodeOutput(withCrLf(index), &lostIndex);
+    f.data = encodeOutput(withCrLf(text.data), &lostData);
+    f.index = encodeOutput(withCrLf(text.index), &lostIndex);
     f.unencodable = lostData + lostIndex;
     return f;
 }

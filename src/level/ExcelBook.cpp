@@ -61,6 +61,164 @@ uint8_t lxwVAlign(int code)
     }
 }
 
+/// Creates an empty hidden file beside the target to build the book in; returns the
+/// error text, or "" with *tmpPath set.
+QString reserveTemporaryFile(const QString& dir, const QString& fileName, QString* tmpPath)
+{
+    QTemporaryFile probe(dir + QStringLiteral("/.") + fileName + QStringLiteral(".XXXXXX"));
+    probe.setAutoRemove(false);
+    if (!probe.open())
+        return probe.errorString();
+    *tmpPath = probe.fileName();
+    return QString();
+}
+
+/// The workbook's cell formats, one per distinct style.
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook* wb) : m_wb(wb) {}
+
+    lxw_format* of(const CExcelBook::Style& st)
+    {
+        const QString k = st.key();
+        if (lxw_format* f = m_formats.value(k))
+            return f;
+        lxw_format* f = workbook_add_format(m_wb);
+        if (st.hAlign != XL_GENERAL)
+            format_set_align(f, lxwHAlign(st.hAlign));
+        format_set_align(f, lxwVAlign(st.vAlign));
+        if (!st.numberFormat.isEmpty())
+            format_set_num_format(f, st.numberFormat.toUtf8().constData());
+        if (!st.fontName.isEmpty())
+            format_set_font_name(f, st.fontName.toUtf8().constData());
+        format_set_font_size(f, st.fontSize);
+        if (st.bold)
+            format_set_bold(f);
+        if (st.italic)
+            format_set_italic(f);
+        if (st.wrap)
+            format_set_text_wrap(f);
+        if (st.left)
+            format_set_left(f, LXW_BORDER_THIN);
+        if (st.top)
+            format_set_top(f, LXW_BORDER_THIN);
+        if (st.bottom)
+            format_set_bottom(f, LXW_BORDER_THIN);
+        if (st.right)
+            format_set_right(f, LXW_BORDER_THIN);
+        m_formats.insert(k, f);
+        return f;
+    }
+
+private:
+    lxw_workbook* m_wb;
+    QHash<QString, lxw_format*> m_formats;
+};
+
+/// Writes the merged areas of a sheet; returns the cells they cover.
+QHash<QPair<int, int>, bool> writeMerges(lxw_worksheet* ws, FormatCache& formats, const CExcelBook::Sheet& s)
+{
+    QHash<QPair<int, int>, bool> merged;
+    for (const CExcelBook::Range& m : s.merges) {
+        // The merged area takes the style of its top-left cell and the borders of
+        // its outer cells.
+        CExcelBook::Style st = s.cells.value(qMakePair(m.r1, m.c1)).style;
+        for (int r = m.r1; r <= m.r2; ++r)
+            for (int c = m.c1; c <= m.c2; ++c) {
+                const CExcelBook::Style& o = s.cells.value(qMakePair(r, c)).style;
+                st.left = st.left || (c == m.c1 && o.left);
+                st.right = st.right || (c == m.c2 && o.right);
+                st.top = st.top || (r == m.r1 && o.top);
+                st.bottom = st.bottom || (r == m.r2 && o.bottom);
+                merged.insert(qMakePair(r, c), true);
+            }
+        const QVariant v = s.cells.value(qMakePair(m.r1, m.c1)).value;
+        lxw_format* f = formats.of(st);
+        const bool number = v.isValid() && v.typeId() == QMetaType::Double;
+        worksheet_merge_range(ws, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), lxw_row_t(m.r2 - 1),
+                              lxw_col_t(m.c2 - 1), number ? "" : v.toString().toUtf8().constData(), f);
+        if (number)
+            worksheet_write_number(ws, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), v.toDouble(), f);
+    }
+    return merged;
+}
+
+/// One sheet: column widths, row heights, merged areas, then every other cell.
+bool writeSheet(lxw_workbook* wb, FormatCache& formats, const CExcelBook::Sheet& s)
+{
+    lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.toUtf8().constData());
+    if (!ws)
+        return false;
+    for (auto it = s.colWidths.constBegin(); it != s.colWidths.constEnd(); ++it)
+        worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
+    for (auto it = s.rowHeights.constBegin(); it != s.rowHeights.constEnd(); ++it)
+        worksheet_set_row(ws, lxw_row_t(it.key() - 1), it.value(), nullptr);
+    const QHash<QPair<int, int>, bool> merged = writeMerges(ws, formats, s);
+    for (auto it = s.cells.constBegin(); it != s.cells.constEnd(); ++it) {
+        if (merged.contains(it.key()))
+            continue;
+        const lxw_row_t r = lxw_row_t(it.key().first - 1);
+        const lxw_col_t c = lxw_col_t(it.key().second - 1);
+        lxw_format* f = formats.of(it->style);
+        if (it->value.isValid() && it->value.typeId() == QMetaType::Double)
+            worksheet_write_number(ws, r, c, it->value.toDouble(), f);
+        else if (it->value.isValid() && !it->value.toString().isEmpty())
+            worksheet_write_string(ws, r, c, it->value.toString().toUtf8().constData(), f);
+        else
+            worksheet_write_blank(ws, r, c, f);
+    }
+    return true;
+}
+
+/// Builds the .xlsx file at `tmpPath`; on failure removes it and returns the error text.
+QString writeWorkbook(const QList<CExcelBook::Sheet>& sheets, const QString& tmpPath)
+{
+    const QByteArray tmpName = QFile::encodeName(tmpPath);
+    lxw_workbook* wb = workbook_new(tmpName.constData());
+    if (!wb) {
+        QFile::remove(tmpPath);
+        return QStringLiteral("cannot create %1").arg(tmpPath);
+    }
+    FormatCache formats(wb);
+    bool ok = true;
+    for (const CExcelBook::Sheet& s : sheets) {
+        if (!writeSheet(wb, formats, s)) {
+            ok = false;
+            break;
+        }
+    }
+    const lxw_error err = workbook_close(wb);
+    if (!ok || err != LXW_NO_ERROR) {
+        QFile::remove(tmpPath);
+        return ok ? QString::fromUtf8(lxw_strerror(err)) : QStringLiteral("invalid sheet name");
+    }
+    return QString();
+}
+
+/// Writes the built book's bytes to a target that is not a plain file; the built file
+/// goes. Returns the error text, "" on success.
+QString copyOnto(const QString& tmpPath, const QString& path)
+{
+    QFile built(tmpPath);
+    const QByteArray bytes = built.open(QIODevice::ReadOnly) ? built.readAll() : QByteArray();
+    built.close();
+    QFile::remove(tmpPath);
+    return bytes.isEmpty() ? QStringLiteral("cannot read %1").arg(tmpPath) : writeFileAtomically(path, bytes);
+}
+
+/// Puts the built book in place of the target. Returns the error text, "" on success.
+QString renameOnto(const QString& tmpPath, const QString& path)
+{
+    QFile::setPermissions(tmpPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // rename() replaces the target in one step: either the old file or the new one.
+    if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(tmpPath);
+        return why;
+    }
+    return QString();
+}
+
 } // namespace
 
 QString CExcelBook::Style::key() const
@@ -347,118 +505,12 @@ bool CExcelBook::SaveAs(const QString& path, QString* error)
     if (!QFileInfo(dir).isDir())
         return fail(QStringLiteral("文件夹不存在: %1").arg(dir));
     QString tmpPath;
-    {
-        QTemporaryFile probe(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-        probe.setAutoRemove(false);
-        if (!probe.open())
-            return fail(probe.errorString());
-        tmpPath = probe.fileName();
-    }
-    const QByteArray tmpName = QFile::encodeName(tmpPath);
-    lxw_workbook* wb = workbook_new(tmpName.constData());
-    if (!wb) {
-        QFile::remove(tmpPath);
-        return fail(QStringLiteral("cannot create %1").arg(tmpPath));
-    }
-    QHash<QString, lxw_format*> formats;
-    auto formatOf = [&](const Style& st) -> lxw_format* {
-        const QString k = st.key();
-        if (lxw_format* f = formats.value(k))
-            return f;
-        lxw_format* f = workbook_add_format(wb);
-        if (st.hAlign != XL_GENERAL)
-            format_set_align(f, lxwHAlign(st.hAlign));
-        format_set_align(f, lxwVAlign(st.vAlign));
-        if (!st.numberFormat.isEmpty())
-            format_set_num_format(f, st.numberFormat.toUtf8().constData());
-        if (!st.fontName.isEmpty())
-            format_set_font_name(f, st.fontName.toUtf8().constData());
-        format_set_font_size(f, st.fontSize);
-        if (st.bold)
-            format_set_bold(f);
-        if (st.italic)
-            format_set_italic(f);
-        if (st.wrap)
-            format_set_text_wrap(f);
-        if (st.left)
-            format_set_left(f, LXW_BORDER_THIN);
-        if (st.top)
-            format_set_top(f, LXW_BORDER_THIN);
-        if (st.bottom)
-            format_set_bottom(f, LXW_BORDER_THIN);
-        if (st.right)
-            format_set_right(f, LXW_BORDER_THIN);
-        formats.insert(k, f);
-        return f;
-    };
-    bool ok = true;
-    for (const Sheet& s : m_sheets) {
-        lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.toUtf8().constData());
-        if (!ws) {
-            ok = false;
-            break;
-        }
-        for (auto it = s.colWidths.constBegin(); it != s.colWidths.constEnd(); ++it)
-            worksheet_set_column(ws, lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
-        for (auto it = s.rowHeights.constBegin(); it != s.rowHeights.constEnd(); ++it)
-            worksheet_set_row(ws, lxw_row_t(it.key() - 1), it.value(), nullptr);
-        QHash<QPair<int, int>, bool> merged;
-        for (const Range& m : s.merges) {
-            // The merged area takes the style of its top-left cell and the borders of
-            // its outer cells.
-            Style st = s.cells.value(qMakePair(m.r1, m.c1)).style;
-            for (int r = m.r1; r <= m.r2; ++r)
-                for (int c = m.c1; c <= m.c2; ++c) {
-                    const Style& o = s.cells.value(qMakePair(r, c)).style;
-                    st.left = st.left || (c == m.c1 && o.left);
-                    st.right = st.right || (c == m.c2 && o.right);
-                    st.top = st.top || (r == m.r1 && o.top);
-                    st.bottom = st.bottom || (r == m.r2 && o.bottom);
-                    merged.insert(qMakePair(r, c), true);
-                }
-            const QVariant v = s.cells.value(qMakePair(m.r1, m.c1)).value;
-            lxw_format* f = formatOf(st);
-            const bool number = v.isValid() && v.typeId() == QMetaType::Double;
-            worksheet_merge_range(ws, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), lxw_row_t(m.r2 - 1),
-                                  lxw_col_t(m.c2 - 1), number ? "" : v.toString().toUtf8().constData(), f);
-            if (number)
-                worksheet_write_number(ws, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), v.toDouble(), f);
-        }
-        for (auto it = s.cells.constBegin(); it != s.cells.constEnd(); ++it) {
-            if (merged.contains(it.key()))
-                continue;
-            const lxw_row_t r = lxw_row_t(it.key().first - 1);
-            const lxw_col_t c = lxw_col_t(it.key().second - 1);
-            lxw_format* f = formatOf(it->style);
-            if (it->value.isValid() && it->value.typeId() == QMetaType::Double)
-                worksheet_write_number(ws, r, c, it->value.toDouble(), f);
-            else if (it->value.isValid() && !it->value.toString().isEmpty())
-                worksheet_write_string(ws, r, c, it->value.toString().toUtf8().constData(), f);
-            else
-                worksheet_write_blank(ws, r, c, f);
-        }
-    }
-    const lxw_error err = workbook_close(wb);
-    if (!ok || err != LXW_NO_ERROR) {
-        QFile::remove(tmpPath);
-        return fail(ok ? QString::fromUtf8(lxw_strerror(err)) : QStringLiteral("invalid sheet name"));
-    }
-    if (notAFile) {
-        QFile built(tmpPath);
-        const QByteArray bytes = built.open(QIODevice::ReadOnly) ? built.readAll() : QByteArray();
-        built.close();
-        QFile::remove(tmpPath);
-        const QString why = bytes.isEmpty() ? QStringLiteral("cannot read %1").arg(tmpPath) : writeFileAtomically(path, bytes);
-        return why.isEmpty() || fail(why);
-    }
-    QFile::setPermissions(tmpPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    // rename() replaces the target in one step: either the old file or the new one.
-    if (std::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(tmpPath);
-        return fail(why);
-    }
-    return true;
+    QString why = reserveTemporaryFile(dir, target.fileName(), &tmpPath);
+    if (why.isEmpty())
+        why = writeWorkbook(m_sheets, tmpPath);
+    if (why.isEmpty())
+        why = notAFile ? copyOnto(tmpPath, path) : renameOnto(tmpPath, path);
+    return why.isEmpty() || fail(why);
 }
 
 } // namespace kestrel

@@ -4,6 +4,7 @@
 #include "base/TextCodec.h"
 #include "comm/Conversations.h"
 #include "db/ProjectDatabase.h"
+#include "db/Schema.h"
 
 #include <QList>
 #include <QThread>
@@ -207,7 +208,7 @@ bool StoreQuillRows(ProjectDatabase& db, const QByteArray& text)
         return false;
     if (!db.ExecuteSql(QStringLiteral("delete from QuillMeas")))
         return false;
-    static const QStringList columns{"ID", "ATTR", "SN", "NOTES", "BPOS", "BDIST", "FPOS", "FDIST"};
+    const QStringList& columns = tableColumns(QStringLiteral("QuillMeas"));
     QStringList lines = fromGbk(text).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

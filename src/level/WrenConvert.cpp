@@ -183,223 +183,272 @@ bool WrenStationState::addReading(double staff, double dist)
     return true;
 }
 
+namespace {
+
+/// The point, identification, line and additional information of a measurement line,
+/// and the value texts of its three blocks.
+void readMeasurementFields(WrenRecord& r, const QByteArray& ident, const ValueBlock& b1, const ValueBlock& b2,
+                           const ValueBlock& b3)
+{
+    r.point = withoutCutCharacter(sub(ident, 4, 11));
+    r.ident = sub(ident, 12, 16);
+    r.lineName = sub(ident, 27, 30);
+    r.measCount = sub(ident, 26, 26);
+    r.addInfo = sub(ident, 18, 25);
+    r.addKind = isBlank(r.addInfo) ? 0 : (at(ident, 20) == ':' ? 1 : 2);
+    r.grade = sub(ident, 20, 20);
+    r.v1 = b1.value();
+    r.v2 = b2.value();
+    r.v3 = b3.value();
+    r.unit = b1.unit();
+    r.emitRecord = true;
+}
+
+/// The type of a staff reading ('R' block): back- or foresight in a line, else by the
+/// sight state (intermediate, stake out, single point).
+int readingType(const WrenConversionState& st, char which, bool inLine)
+{
+    if (which == 'b')
+        return inLine ? WREN_LRB : WREN_SBP;
+    if (which == 'f')
+        return inLine ? WREN_LRF : WREN_SP;
+    if (which == 'z') {
+        switch (st.sight) {
+        case SIGHT_SINGLE_INTERMEDIATE: return WREN_SIMV;
+        case SIGHT_SINGLE_STAKEOUT: return WREN_SSTOP;
+        case SIGHT_LINE_INTERMEDIATE: return WREN_LIM;
+        case SIGHT_LINE_STAKEOUT: return WREN_LSTOP;
+        default: return inLine ? WREN_LIM : WREN_SIMV;
+        }
+    }
+    // A single measurement; after a "Backsight" header outside a line it is the
+    // backsight point.
+    return (!inLine && st.sight == SIGHT_BACK) ? WREN_SBP : WREN_SP;
+}
+
+/// An elevation: a benchmark when it opens a line (or stands alone), else the elevation
+/// of the station just completed, with that station's distance and the height
+/// difference from the previous elevation.
+void convertElevation(WrenConversionState& st, WrenRecord& r, const ValueBlock& b3, bool inLine)
+{
+    // Its unit stands in the first value block, or in the third (the elevation's own)
+    // when the first is empty.
+    if (isBlank(r.unit))
+        r.unit = b3.unit();
+    const bool feet = isFeet(r.unit);
+    const double z = toMetres(r.v3, feet);
+    if (!inLine || !st.lineStarted) {
+        r.type = inLine ? WREN_LBZ : WREN_SBZ;
+        if (inLine)
+            st.lineStarted = true;
+        st.station.elevation = z;
+    } else {
+        r.type = WREN_LZH;
+        const double dist = st.station.distancePending ? st.station.lastDistance : 0.0;
+        st.station.distancePending = false;
+        r.distance = fixed14(dist, feet, 3, 2);
+        if (st.haveElevation)
+            r.heightDiff = fixed14(z - st.lastElevation, feet, 5, 4);
+    }
+    st.lastElevation = z;
+    st.haveElevation = true;
+}
+
+/// A measurement line ("KD1"): its type follows the letters of the first value block.
+void convertMeasurement(WrenConversionState& st, WrenRecord& r, const QByteArray& ident, const QList<QByteArray>& fields)
+{
+    if (sub(ident, 12, 16) == "#####")
+        return;
+    const ValueBlock b1{field(fields, 3, 22)}, b2{field(fields, 4, 22)}, b3{field(fields, 5, 22)};
+    readMeasurementFields(r, ident, b1, b2, b3);
+    const bool inLine = r.lineName != "    ";
+    switch (b1.letter0()) {
+    case 'R':
+        r.type = readingType(st, b1.letter1(), inLine);
+        if (r.type == WREN_LRB || r.type == WREN_LRF) {
+            const bool feet = isFeet(r.unit);
+            st.station.addReading(toMetres(r.v1, feet), toMetres(r.v2, feet));
+        }
+        return;
+    case 'S':
+        r.type = WREN_LSH;
+        r.endType = b2.letter0() == 'd' ? 1 : 0;
+        if (r.endType == 0) {
+            r.v2.clear();
+            r.v3.clear();
+        }
+        return;
+    case 'D':
+        r.type = WREN_LDBDF;
+        r.stations = sub(ident, 18, 20);
+        return;
+    case 'P':
+        r.type = WREN_LFRRL34OTHERS;
+        return;
+    case 'L':
+        r.type = WREN_LFRRL12;
+        return;
+    default:
+        break;
+    }
+    if (b2.letter0() == 'd') {
+        r.type = inLine ? WREN_LSTOV : WREN_SSTOV;
+        r.unit = b2.unit();
+        return;
+    }
+    convertElevation(st, r, b3, inLine);
+}
+
+/// The headers that only move the sight state; false for any other header.
+bool followSightHeader(WrenConversionState& st, const QByteArray& header, bool inLine)
+{
+    if (header.startsWith("Backsight"))
+        st.sight = SIGHT_BACK;
+    else if (header.startsWith("Intermediate sight."))
+        st.sight = inLine ? SIGHT_LINE_INTERMEDIATE : SIGHT_SINGLE_INTERMEDIATE;
+    else if (header.startsWith("End of interm. sight."))
+        st.sight = inLine ? SIGHT_LINE : SIGHT_NORMAL;
+    else if (header.startsWith("Stake out"))
+        st.sight = inLine ? SIGHT_LINE_STAKEOUT : SIGHT_SINGLE_STAKEOUT;
+    else if (header.startsWith("End of stake out"))
+        st.sight = inLine ? SIGHT_LINE : SIGHT_NORMAL;
+    else if (!header.startsWith("Measurement repeated") && !header.startsWith("Station repeated")
+             && !header.startsWith("Visual measurement"))
+        return false; // the three repeat notes record nothing
+    return true;
+}
+
+void emitType(WrenRecord& r, int type)
+{
+    r.type = type;
+    r.emitRecord = true;
+}
+
+/// "Start-Line": a new line with its method and adjustment flag, and a fresh station.
+void startLine(WrenConversionState& st, WrenRecord& r, const QByteArray& ident)
+{
+    emitType(r, WREN_LSTA);
+    st.lineStarted = false;
+    st.returnFlag1 = false;
+    st.returnFlag2 = false;
+    r.method = sub(ident, 20, 24);
+    r.lineAdjusted = at(ident, 25) == '+';
+    st.station.reset(wrenMethodIndex(r.method));
+    st.methodOfLine.insert(r.lineName.trimmed(), st.station.method);
+    st.sight = SIGHT_LINE;
+}
+
+/// "Return-Line measure": the return run of the line just measured forward.
+void startReturnRun(WrenConversionState& st, WrenRecord& r)
+{
+    emitType(r, WREN_LRSTA);
+    st.returnFlag1 = true;
+    st.returnFlag2 = true;
+    st.returnLine = r.lineName;
+    r.returnRun = true;
+    // The return run begins with a fresh station, measured like its forward run.
+    st.station.reset(st.methodOfLine.value(r.lineName.trimmed(), st.station.method));
+    st.sight = SIGHT_LINE;
+}
+
+/// A header line ("TO "): line starts, ends and continuations, sight changes and notes.
+void convertHeader(WrenConversionState& st, WrenRecord& r, const QByteArray& ident)
+{
+    const QByteArray header = sub(ident, 4, 24);
+    r.lineName = sub(ident, 27, 30);
+    const bool inLine = st.sight == SIGHT_LINE || st.sight == SIGHT_LINE_INTERMEDIATE
+                        || st.sight == SIGHT_LINE_STAKEOUT || r.lineName != "    ";
+    if (followSightHeader(st, header, inLine))
+        return;
+    if (header.startsWith("Start")) {
+        startLine(st, r, ident);
+    } else if (header.startsWith("End-Line")) {
+        emitType(r, st.returnFlag2 ? WREN_LREND : st.returnFlag1 ? WREN_LFEND : WREN_LEND);
+        st.sight = SIGHT_LINE_ENDED;
+    } else if (header.startsWith("Cont-Line")) {
+        emitType(r, st.returnFlag2 ? WREN_LRCON : st.returnFlag1 ? WREN_LFCON : WREN_LCON);
+        st.sight = SIGHT_LINE;
+    } else if (header.startsWith("Return-Line measure")) {
+        startReturnRun(st, r);
+    } else if (header.startsWith("FR-Line Result")) {
+        emitType(r, WREN_LFRRES);
+    } else if (header.startsWith("End-FR-Line")) {
+        emitType(r, WREN_LFREND);
+    } else {
+        emitType(r, WREN_ADDN);
+        r.text = withoutCutCharacter(header);
+        st.sight = SIGHT_NORMAL;
+    }
+}
+
+/// The texts joined with commas.
+QByteArray joinFields(std::initializer_list<QByteArray> parts)
+{
+    QByteArray out;
+    bool first = true;
+    for (const QByteArray& p : parts) {
+        if (!first)
+            out += ',';
+        out += p;
+        first = false;
+    }
+    return out;
+}
+
+/// The fields of a record line between the point identification and the unit.
+QByteArray recordBody(const WrenRecord& r)
+{
+    const QByteArray addKind = QByteArray::number(r.addKind);
+    switch (r.type) {
+    case WREN_LSTA:
+        return joinFields({r.method, QByteArray::number(r.lineAdjusted ? 1 : 0)});
+    case WREN_LRB: case WREN_LRF: case WREN_SP: case WREN_SBP:
+        return joinFields({r.v1, r.v2, r.measCount, addKind, r.addInfo});
+    case WREN_LSTOV: case WREN_SSTOV:
+        return joinFields({r.v2, r.v3, r.measCount, addKind, r.addInfo});
+    case WREN_LZH:
+        return joinFields({r.distance, r.v3, r.heightDiff, addKind, r.addInfo});
+    case WREN_LIM: case WREN_LSTOP: case WREN_SSTOP: case WREN_SIMV:
+        return joinFields({r.v1, r.v2, r.measCount, addKind, r.addInfo, r.v3});
+    case WREN_LBZ: case WREN_SBZ:
+        return r.v3;
+    case WREN_ADDN:
+        return r.text;
+    case WREN_LDBDF:
+        return joinFields({r.stations, r.v1, r.v2, r.v3});
+    case WREN_LSH:
+        return joinFields({r.v1, QByteArray::number(r.endType), r.v2, r.v3});
+    case WREN_LFRRL12:
+        return joinFields({r.v1, " ", r.v2, r.grade});
+    case WREN_LFRRL34OTHERS:
+        return joinFields({r.v1, r.v3, r.v2, r.grade});
+    default:
+        return QByteArray();
+    }
+}
+
+} // namespace
+
 void ConvertLevelLine(WrenConversionState& st, WrenRecord& r, const QByteArray& line)
 {
     r = WrenRecord();
     const QList<QByteArray> fields = line.split('|');
     const QByteArray ident = field(fields, 2, 31);
     const QByteArray kind = ident.left(3);
-
-    if (kind == "KD1") {
-        const QByteArray identField = sub(ident, 12, 16);
-        if (identField == "#####")
-            return;
-        r.point = withoutCutCharacter(sub(ident, 4, 11));
-        r.ident = identField;
-        r.lineName = sub(ident, 27, 30);
-        const bool inLine = r.lineName != "    ";
-        r.measCount = sub(ident, 26, 26);
-        r.addInfo = sub(ident, 18, 25);
-        r.addKind = isBlank(r.addInfo) ? 0 : (at(ident, 20) == ':' ? 1 : 2);
-        r.grade = sub(ident, 20, 20);
-        const ValueBlock b1{field(fields, 3, 22)}, b2{field(fields, 4, 22)}, b3{field(fields, 5, 22)};
-        r.v1 = b1.value();
-        r.v2 = b2.value();
-        r.v3 = b3.value();
-        r.unit = b1.unit();
-        r.emitRecord = true;
-
-        switch (b1.letter0()) {
-        case 'R': {
-            const char which = b1.letter1();
-            if (which == 'b')
-                r.type = inLine ? WREN_LRB : WREN_SBP;
-            else if (which == 'f')
-                r.type = inLine ? WREN_LRF : WREN_SP;
-            else if (which == 'z') {
-                switch (st.sight) {
-                case SIGHT_SINGLE_INTERMEDIATE: r.type = WREN_SIMV; break;
-                case SIGHT_SINGLE_STAKEOUT: r.type = WREN_SSTOP; break;
-                case SIGHT_LINE_INTERMEDIATE: r.type = WREN_LIM; break;
-                case SIGHT_LINE_STAKEOUT: r.type = WREN_LSTOP; break;
-                default: r.type = inLine ? WREN_LIM : WREN_SIMV; break;
-                }
-            } else {
-                // A single measurement; after a "Backsight" header outside a line it is
-                // the backsight point.
-                r.type = (!inLine && st.sight == SIGHT_BACK) ? WREN_SBP : WREN_SP;
-            }
-            if (r.type == WREN_LRB || r.type == WREN_LRF) {
-                const bool feet = isFeet(r.unit);
-                st.station.addReading(toMetres(r.v1, feet), toMetres(r.v2, feet));
-            }
-            return;
-        }
-        case 'S':
-            r.type = WREN_LSH;
-            r.endType = b2.letter0() == 'd' ? 1 : 0;
-            if (r.endType == 0) {
-                r.v2.clear();
-                r.v3.clear();
-            }
-            return;
-        case 'D':
-            r.type = WREN_LDBDF;
-            r.stations = sub(ident, 18, 20);
-            return;
-        case 'P':
-            r.type = WREN_LFRRL34OTHERS;
-            return;
-        case 'L':
-            r.type = WREN_LFRRL12;
-            return;
-        default:
-            break;
-        }
-        if (b2.letter0() == 'd') {
-            r.type = inLine ? WREN_LSTOV : WREN_SSTOV;
-            r.unit = b2.unit();
-            return;
-        }
-        // An elevation. Its unit stands in the first value block, or in the third (the
-        // elevation's own) when the first is empty.
-        if (isBlank(r.unit))
-            r.unit = b3.unit();
-        const bool feet = isFeet(r.unit);
-        const double z = toMetres(r.v3, feet);
-        if (!inLine || !st.lineStarted) {
-            r.type = inLine ? WREN_LBZ : WREN_SBZ;
-            if (inLine)
-                st.lineStarted = true;
-            st.station.elevation = z;
-        } else {
-            r.type = WREN_LZH;
-            const double dist = st.station.distancePending ? st.station.lastDistance : 0.0;
-            st.station.distancePending = false;
-            r.distance = fixed14(dist, feet, 3, 2);
-            if (st.haveElevation)
-                r.heightDiff = fixed14(z - st.lastElevation, feet, 5, 4);
-        }
-        st.lastElevation = z;
-        st.haveElevation = true;
-        return;
-    }
-
-    if (kind == "TO ") {
-        const QByteArray header = sub(ident, 4, 24);
-        r.lineName = sub(ident, 27, 30);
-        const bool inLine = st.sight == SIGHT_LINE || st.sight == SIGHT_LINE_INTERMEDIATE
-                            || st.sight == SIGHT_LINE_STAKEOUT || r.lineName != "    ";
-        auto record = [&](int type) { r.type = type; r.emitRecord = true; };
-        if (header.startsWith("Start")) {
-            record(WREN_LSTA);
-            st.lineStarted = false;
-            st.returnFlag1 = false;
-            st.returnFlag2 = false;
-            r.method = sub(ident, 20, 24);
-            r.lineAdjusted = at(ident, 25) == '+';
-            st.station.reset(wrenMethodIndex(r.method));
-            st.methodOfLine.insert(r.lineName.trimmed(), st.station.method);
-            st.sight = SIGHT_LINE;
-        } else if (header.startsWith("End-Line")) {
-            record(st.returnFlag2 ? WREN_LREND : st.returnFlag1 ? WREN_LFEND : WREN_LEND);
-            st.sight = SIGHT_LINE_ENDED;
-        } else if (header.startsWith("Cont-Line")) {
-            record(st.returnFlag2 ? WREN_LRCON : st.returnFlag1 ? WREN_LFCON : WREN_LCON);
-            st.sight = SIGHT_LINE;
-        } else if (header.startsWith("Backsight")) {
-            st.sight = SIGHT_BACK;
-        } else if (header.startsWith("Intermediate sight.")) {
-            st.sight = inLine ? SIGHT_LINE_INTERMEDIATE : SIGHT_SINGLE_INTERMEDIATE;
-        } else if (header.startsWith("End of interm. sight.")) {
-            st.sight = inLine ? SIGHT_LINE : SIGHT_NORMAL;
-        } else if (header.startsWith("Stake out")) {
-            st.sight = inLine ? SIGHT_LINE_STAKEOUT : SIGHT_SINGLE_STAKEOUT;
-        } else if (header.startsWith("End of stake out")) {
-            st.sight = inLine ? SIGHT_LINE : SIGHT_NORMAL;
-        } else if (header.startsWith("Measurement repeated") || header.startsWith("Station repeated")
-                   || header.startsWith("Visual measurement")) {
-            // nothing to record
-        } else if (header.startsWith("Return-Line measure")) {
-            record(WREN_LRSTA);
-            st.returnFlag1 = true;
-            st.returnFlag2 = true;
-            st.returnLine = r.lineName;
-            r.returnRun = true;
-            // The return run begins with a fresh station, measured like its forward run.
-            st.station.reset(st.methodOfLine.value(r.lineName.trimmed(), st.station.method));
-            st.sight = SIGHT_LINE;
-        } else if (header.startsWith("FR-Line Result")) {
-            record(WREN_LFRRES);
-        } else if (header.startsWith("End-FR-Line")) {
-            record(WREN_LFREND);
-        } else {
-            record(WREN_ADDN);
-            r.text = withoutCutCharacter(header);
-            st.sight = SIGHT_NORMAL;
-        }
-        return;
-    }
+    if (kind == "KD1")
+        convertMeasurement(st, r, ident, fields);
+    else if (kind == "TO ")
+        convertHeader(st, r, ident);
     // Any other line is not a record.
 }
 
 QByteArray FormatRecordLine(const WrenRecord& r)
 {
-    QByteArray body;
-    auto join = [](std::initializer_list<QByteArray> parts) {
-        QByteArray out;
-        bool first = true;
-        for (const QByteArray& p : parts) {
-            if (!first)
-                out += ',';
-            out += p;
-            first = false;
-        }
-        return out;
-    };
-    const QByteArray addKind = QByteArray::number(r.addKind);
-    switch (r.type) {
-    case WREN_LSTA:
-        body = join({r.method, QByteArray::number(r.lineAdjusted ? 1 : 0)});
-        break;
-    case WREN_LRB: case WREN_LRF: case WREN_SP: case WREN_SBP:
-        body = join({r.v1, r.v2, r.measCount, addKind, r.addInfo});
-        break;
-    case WREN_LSTOV: case WREN_SSTOV:
-        body = join({r.v2, r.v3, r.measCount, addKind, r.addInfo});
-        break;
-    case WREN_LZH:
-        body = join({r.distance, r.v3, r.heightDiff, addKind, r.addInfo});
-        break;
-    case WREN_LIM: case WREN_LSTOP: case WREN_SSTOP: case WREN_SIMV:
-        body = join({r.v1, r.v2, r.measCount, addKind, r.addInfo, r.v3});
-        break;
-    case WREN_LBZ: case WREN_SBZ:
-        body = r.v3;
-        break;
-    case WREN_ADDN:
-        body = r.text;
-        break;
-    case WREN_LDBDF:
-        body = join({r.stations, r.v1, r.v2, r.v3});
-        break;
-    case WREN_LSH:
-        body = join({r.v1, QByteArray::number(r.endType), r.v2, r.v3});
-        break;
-    case WREN_LFRRL12:
-        body = join({r.v1, " ", r.v2, r.grade});
-        break;
-    case WREN_LFRRL34OTHERS:
-        body = join({r.v1, r.v3, r.v2, r.grade});
-        break;
-    default:
-        break;
-    }
     QByteArray out = wrenCode(r.type);
     out += ',';
-    out += join({r.lineName, r.point, r.ident});
+    out += joinFields({r.lineName, r.point, r.ident});
     out += ',';
-    out += body;
+    out += recordBody(r);
     out += ',';
     if (!isBlank(r.unit))
         out += r.unit;

@@ -2,6 +2,7 @@
 
 #include "base/TextCodec.h"
 #include "db/ProjectDatabase.h"
+#include "db/Schema.h"
 #include "level/WrenRecord.h"
 
 #include <QHash>
@@ -12,25 +13,11 @@ namespace {
 
 constexpr double kFootToMetre = 0.3048000000000001;
 
-// WrenMeas columns after ID and ATTR, in table order.
+// WrenMeas columns after ID and ATTR, in the table's order.
 enum Col {
     DATATYPE, ROADNAME, PT, CODE, ROADTYPE, LINEADJYPE, SH, SHD, MEASTIME, ADDTYPE, ADDCONTENT, AVERHD, ZH, HS, STANUM,
     DB, DF, LHS, ENDTYPE, DZ, NOTE, LIMABS, PLAZALIMABS, HILLLIMABS, BACKABS, LEVELGRADE, COL_COUNT
 };
-
-const QStringList& measColumns()
-{
-    static const QStringList c{"ID", "ATTR", "DATATYPE", "ROADNAME", "PT", "CODE", "ROADTYPE", "LINEADJYPE", "SH", "SHD",
-                               "MEASTIME", "ADDTYPE", "ADDCONTENT", "AVERHD", "ZH", "HS", "STANUM", "DB", "DF", "LHS",
-                               "ENDTYPE", "DZ", "NOTE", "LIMABS", "PLAZALIMABS", "HILLLIMABS", "BACKABS", "LEVELGRADE"};
-    return c;
-}
-
-const QStringList& adjColumns()
-{
-    static const QStringList c{"ID", "DATATYPE", "ROADNAME", "PT", "ZH", "AVERHD", "HS"};
-    return c;
-}
 
 /// Reads a record line field by field: each call takes the text up to the next comma.
 class Cutter {
@@ -73,84 +60,58 @@ struct StoreState {
     QString roadType, lineAdj;
 };
 
-QStringList valuesOf(const QString& line, StoreState& st)
+/// Reads the next fields into the columns `cols`, in that order.
+void take(Cutter& cut, QStringList& v, std::initializer_list<int> cols)
 {
-    QStringList v;
-    for (int i = 0; i < COL_COUNT; ++i)
-        v << QString();
-    if (!line.contains(QLatin1Char(',')))
-        return v;
-    Cutter cut(line);
-    const QString code = cut.next();
-    if (code.isEmpty())
-        return v;
-    const int type = wrenTypeOfCode(code.toLatin1());
-    v[DATATYPE] = wrenDisplayName(code.toLatin1());
-    v[ROADNAME] = cut.next();
-    v[PT] = cut.next();
-    v[CODE] = cut.next();
+    for (int c : cols)
+        v[c] = cut.next();
+}
 
-    QList<int> lengths; // values that are lengths, converted from feet
-    QString unit;
+/// Reads the fields after the point identification into the columns they travel in,
+/// per record type. Returns the unit (the rest of the line) and sets `lengths` to the
+/// columns that hold lengths.
+QString readBody(Cutter& cut, int type, QStringList& v, QList<int>& lengths)
+{
     switch (type) {
     case WREN_LSTA: case WREN_LFSTA: case WREN_LRSTA:
         v[ROADTYPE] = cut.next();
         v[LINEADJYPE] = cut.rest();
-        break;
+        return QString();
     case WREN_LRB: case WREN_LRF: case WREN_SP: case WREN_SBP: case WREN_LZH: case WREN_LSTOV: case WREN_SSTOV:
-        v[SH] = cut.next();
-        v[SHD] = cut.next();
-        v[MEASTIME] = cut.next();
-        v[ADDTYPE] = cut.next();
-        v[ADDCONTENT] = cut.next();
-        unit = cut.rest();
+        take(cut, v, {SH, SHD, MEASTIME, ADDTYPE, ADDCONTENT});
         lengths = {SH, SHD, ZH};
         if (type == WREN_LZH)
             lengths << MEASTIME; // the height difference travels here
-        break;
+        return cut.rest();
     case WREN_LIM: case WREN_SIMV: case WREN_LSTOP: case WREN_SSTOP:
-        v[SH] = cut.next();
-        v[SHD] = cut.next();
-        v[MEASTIME] = cut.next();
-        v[ADDTYPE] = cut.next();
-        v[ADDCONTENT] = cut.next();
-        v[ZH] = cut.next();
-        unit = cut.rest();
+        take(cut, v, {SH, SHD, MEASTIME, ADDTYPE, ADDCONTENT, ZH});
         lengths = {SH, SHD, ZH};
-        break;
+        return cut.rest();
     case WREN_SBZ: case WREN_LBZ: case WREN_ADDN:
         v[ZH] = cut.next();
-        unit = cut.rest();
         if (type != WREN_ADDN)
             lengths = {ZH};
-        break;
+        return cut.rest();
     case WREN_LDBDF: case WREN_LSH:
-        v[STANUM] = cut.next();
-        v[DB] = cut.next();
-        v[DF] = cut.next();
-        v[ZH] = cut.next();
-        unit = cut.rest();
+        take(cut, v, {STANUM, DB, DF, ZH});
         if (type == WREN_LDBDF)
             lengths = {DB, DF, ZH};
         else
             lengths = {STANUM, DF, ZH}; // STANUM holds the line height difference
-        break;
+        return cut.rest();
     case WREN_LFRRL12: case WREN_LFRRL34OTHERS:
-        v[LIMABS] = cut.next();
-        v[HILLLIMABS] = cut.next();
-        v[BACKABS] = cut.next();
-        v[LEVELGRADE] = cut.next();
-        unit = cut.rest();
+        take(cut, v, {LIMABS, HILLLIMABS, BACKABS, LEVELGRADE});
         lengths = {LIMABS, HILLLIMABS, BACKABS};
-        break;
+        return cut.rest();
     default:
-        break;
+        return QString();
     }
+}
 
-    if (unit.trimmed().toUpper() == QLatin1String("FT"))
-        for (int c : lengths)
-            v[c] = feetToMetres(v[c]);
-
+/// The adjustment flag and the kind of additional information as words; a return run
+/// takes the method and adjustment of the forward run.
+void nameCodes(int type, QStringList& v, StoreState& st)
+{
     if (type == WREN_LSTA || type == WREN_LFSTA || type == WREN_LRSTA) {
         const int adj = leadingInt(v[LINEADJYPE]);
         if (adj == 0)
@@ -173,51 +134,92 @@ QStringList valuesOf(const QString& line, StoreState& st)
         else if (k == 2)
             v[ADDTYPE] = QStringLiteral("温度");
     }
+}
+
+/// Moves the value of column `from` to column `to`, emptying `from`.
+void moveValue(QStringList& v, int from, int to)
+{
+    v[to] = v[from];
+    v[from].clear();
+}
+
+/// The line height difference record: height difference, closure and its word, and
+/// the closing difference.
+void placeLineHeight(QStringList& v)
+{
+    moveValue(v, STANUM, LHS);
+    moveValue(v, DB, ENDTYPE);
+    moveValue(v, DF, DZ);
+    if (leadingInt(v[ENDTYPE]) == 0)
+        v[ENDTYPE] = QStringLiteral("未闭合");
+    else if (leadingInt(v[ENDTYPE]) == 1)
+        v[ENDTYPE] = QStringLiteral("闭合");
+}
+
+/// A result record's limits: grades 1 and 2 have no plain or hill limit, grades 3
+/// and 4 no first-order one.
+void placeResultLimits(QStringList& v)
+{
+    const QString g = v[LEVELGRADE];
+    if (g == QLatin1String("1") || g == QLatin1String("2")) {
+        v[HILLLIMABS] = QStringLiteral("/");
+        v[PLAZALIMABS] = QStringLiteral("/");
+    } else if (g == QLatin1String("3") || g == QLatin1String("4")) {
+        v[PLAZALIMABS] = v[LIMABS];
+        v[LIMABS] = QStringLiteral("/");
+    }
+}
+
+/// Values that travelled in another type's columns move to the columns the list shows
+/// them in.
+void placeValues(int type, QStringList& v)
+{
     switch (type) {
     case WREN_LZH:
-        v[AVERHD] = v[SH];
-        v[ZH] = v[SHD];
-        v[HS] = v[MEASTIME];
-        v[SH].clear();
-        v[SHD].clear();
-        v[MEASTIME].clear();
+        // Distance, elevation and height difference.
+        moveValue(v, SH, AVERHD);
+        moveValue(v, SHD, ZH);
+        moveValue(v, MEASTIME, HS);
         break;
     case WREN_LSTOV: case WREN_SSTOV:
-        v[DZ] = v[SH];
-        v[ZH] = v[SHD];
-        v[SH].clear();
-        v[SHD].clear();
+        moveValue(v, SH, DZ);
+        moveValue(v, SHD, ZH);
         break;
     case WREN_ADDN:
-        v[NOTE] = v[ZH];
-        v[ZH].clear();
+        moveValue(v, ZH, NOTE);
         break;
     case WREN_LSH:
-        v[LHS] = v[STANUM];
-        v[ENDTYPE] = v[DB];
-        v[DZ] = v[DF];
-        v[STANUM].clear();
-        v[DB].clear();
-        v[DF].clear();
-        if (leadingInt(v[ENDTYPE]) == 0)
-            v[ENDTYPE] = QStringLiteral("未闭合");
-        else if (leadingInt(v[ENDTYPE]) == 1)
-            v[ENDTYPE] = QStringLiteral("闭合");
+        placeLineHeight(v);
         break;
-    case WREN_LFRRL12: case WREN_LFRRL34OTHERS: {
-        const QString g = v[LEVELGRADE];
-        if (g == QLatin1String("1") || g == QLatin1String("2")) {
-            v[HILLLIMABS] = QStringLiteral("/");
-            v[PLAZALIMABS] = QStringLiteral("/");
-        } else if (g == QLatin1String("3") || g == QLatin1String("4")) {
-            v[PLAZALIMABS] = v[LIMABS];
-            v[LIMABS] = QStringLiteral("/");
-        }
+    case WREN_LFRRL12: case WREN_LFRRL34OTHERS:
+        placeResultLimits(v);
         break;
-    }
     default:
         break;
     }
+}
+
+QStringList valuesOf(const QString& line, StoreState& st)
+{
+    QStringList v;
+    for (int i = 0; i < COL_COUNT; ++i)
+        v << QString();
+    if (!line.contains(QLatin1Char(',')))
+        return v;
+    Cutter cut(line);
+    const QString code = cut.next();
+    if (code.isEmpty())
+        return v;
+    const int type = wrenTypeOfCode(code.toLatin1());
+    v[DATATYPE] = wrenDisplayName(code.toLatin1());
+    take(cut, v, {ROADNAME, PT, CODE});
+    QList<int> lengths; // values that are lengths, converted from feet
+    const QString unit = readBody(cut, type, v, lengths);
+    if (unit.trimmed().toUpper() == QLatin1String("FT"))
+        for (int c : lengths)
+            v[c] = feetToMetres(v[c]);
+    nameCodes(type, v, st);
+    placeValues(type, v);
     return v;
 }
 
@@ -256,7 +258,7 @@ bool StoreWrenRecords(ProjectDatabase& db, const QByteArray& recordText)
         meas << ++measId << attr;
         for (const QString& t : v)
             meas << text(t);
-        ok = db.InsertRow(QStringLiteral("WrenMeas"), measColumns(), meas) && ok;
+        ok = db.InsertRow(QStringLiteral("WrenMeas"), tableColumns(QStringLiteral("WrenMeas")), meas) && ok;
         const int c1 = line.indexOf(QLatin1Char(','));
         const QString code = c1 < 0 ? QString() : line.left(c1).trimmed();
         if (code == QLatin1String("LSTA") || code == QLatin1String("LZH") || code == QLatin1String("LBZ")
@@ -264,7 +266,7 @@ bool StoreWrenRecords(ProjectDatabase& db, const QByteArray& recordText)
             adj.clear();
             adj << ++adjId << text(v[DATATYPE]) << text(v[ROADNAME]) << text(v[PT]) << text(v[ZH]) << text(v[AVERHD])
                 << text(v[HS]);
-            ok = db.InsertRow(QStringLiteral("WrenADJ"), adjColumns(), adj) && ok;
+            ok = db.InsertRow(QStringLiteral("WrenADJ"), tableColumns(QStringLiteral("WrenADJ")), adj) && ok;
         }
     }
     return ok;

@@ -81,32 +81,32 @@ void drawMagnifier(QPainter& p)
     p.drawLine(QPointF(38, 38), QPointF(52, 52));
 }
 
-void paintGlyph(QPainter& p, const IconDef& d)
+// One function per group of glyphs; each draws the glyphs of its group and returns
+// false for any other.
+
+/// The program, files and documents.
+bool paintFileGlyph(QPainter& p, const IconDef& d)
 {
-    QPen pen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
     switch (d.glyph) {
-    case Glyph::App: {
+    case Glyph::App:
         // A survey instrument on its tripod.
         p.drawRect(QRectF(24, 10, 16, 14));
         p.drawLine(QPointF(32, 24), QPointF(18, 54));
         p.drawLine(QPointF(32, 24), QPointF(46, 54));
         p.drawLine(QPointF(32, 24), QPointF(32, 54));
-        break;
-    }
+        return true;
     case Glyph::Folder: {
         QPainterPath f;
         f.moveTo(10, 48); f.lineTo(10, 16); f.lineTo(24, 16); f.lineTo(29, 22); f.lineTo(52, 22); f.lineTo(52, 48);
         f.closeSubpath();
         p.drawPath(f);
         p.drawLine(QPointF(10, 30), QPointF(52, 30));
-        break;
+        return true;
     }
     case Glyph::DocArrow:
         drawDocument(p);
         drawArrow(p, QPointF(26, 40), QPointF(58, 40));
-        break;
+        return true;
     case Glyph::DocLabel: {
         drawDocument(p);
         QFont f = p.font();
@@ -114,32 +114,56 @@ void paintGlyph(QPainter& p, const IconDef& d)
         f.setPixelSize(qstrlen(d.label) > 3 ? 9 : 12);
         p.setFont(f);
         p.drawText(QRectF(16, 28, 34, 22), Qt::AlignCenter, QString::fromLatin1(d.label));
-        break;
+        return true;
     }
+    case Glyph::Book:
+        p.drawRect(QRectF(14, 10, 36, 44));
+        p.drawLine(QPointF(22, 10), QPointF(22, 54));
+        p.drawLine(QPointF(28, 22), QPointF(44, 22));
+        p.drawLine(QPointF(28, 30), QPointF(44, 30));
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The editors: coordinates, codes and alignments.
+bool paintEditGlyph(QPainter& p, const IconDef& d)
+{
+    switch (d.glyph) {
     case Glyph::Crosshair:
         p.drawEllipse(QPointF(32, 32), 16, 16);
         p.drawLine(QPointF(32, 8), QPointF(32, 24));
         p.drawLine(QPointF(32, 40), QPointF(32, 56));
         p.drawLine(QPointF(8, 32), QPointF(24, 32));
         p.drawLine(QPointF(40, 32), QPointF(56, 32));
-        break;
+        return true;
     case Glyph::Tag: {
         QPainterPath t;
         t.moveTo(12, 14); t.lineTo(34, 14); t.lineTo(52, 32); t.lineTo(34, 50); t.lineTo(12, 50); t.closeSubpath();
         p.drawPath(t);
         p.drawEllipse(QPointF(22, 24), 3, 3);
-        break;
+        return true;
     }
     case Glyph::Road: {
         QPainterPath r;
         r.moveTo(10, 54); r.cubicTo(20, 20, 44, 44, 54, 10);
         p.drawPath(r);
-        QPen dash = pen; dash.setWidthF(2.5); dash.setStyle(Qt::DashLine);
+        QPen dash = p.pen(); dash.setWidthF(2.5); dash.setStyle(Qt::DashLine);
         p.setPen(dash);
         QPainterPath c; c.moveTo(18, 56); c.cubicTo(28, 26, 50, 50, 58, 18);
         p.drawPath(c);
-        break;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+/// Communication and leaving: settings, up- and download, exit.
+bool paintTransferGlyph(QPainter& p, const IconDef& d)
+{
+    switch (d.glyph) {
     case Glyph::Gear:
         p.drawEllipse(QPointF(32, 32), 12, 12);
         for (int i = 0; i < 8; ++i) {
@@ -148,27 +172,42 @@ void paintGlyph(QPainter& p, const IconDef& d)
             QLineF tooth(l.pointAt(0.6), l.pointAt(1.0));
             p.drawLine(tooth);
         }
-        break;
+        return true;
     case Glyph::ArrowUp:
         drawArrow(p, QPointF(32, 46), QPointF(32, 12));
         p.drawLine(QPointF(14, 54), QPointF(50, 54));
-        break;
+        return true;
     case Glyph::ArrowDown:
         drawArrow(p, QPointF(32, 10), QPointF(32, 44));
         p.drawLine(QPointF(14, 54), QPointF(50, 54));
-        break;
+        return true;
+    case Glyph::Exit:
+        p.drawLine(QPointF(26, 12), QPointF(12, 12));
+        p.drawLine(QPointF(12, 12), QPointF(12, 52));
+        p.drawLine(QPointF(12, 52), QPointF(26, 52));
+        drawArrow(p, QPointF(24, 32), QPointF(54, 32));
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The tools: axes, calculator, tables, levelling staff and the adjustment network.
+bool paintToolGlyph(QPainter& p, const IconDef& d)
+{
+    switch (d.glyph) {
     case Glyph::Axes:
         drawArrow(p, QPointF(14, 50), QPointF(14, 12));
         drawArrow(p, QPointF(14, 50), QPointF(52, 50));
         drawArrow(p, QPointF(20, 44), QPointF(46, 20));
-        break;
+        return true;
     case Glyph::Calculator:
         p.drawRoundedRect(QRectF(16, 8, 32, 48), 4, 4);
         p.drawLine(QPointF(22, 20), QPointF(42, 20));
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 p.drawPoint(QPointF(23 + c * 9, 32 + r * 8));
-        break;
+        return true;
     case Glyph::Grid:
     case Glyph::Table:
         p.drawRect(QRectF(10, 14, 44, 36));
@@ -176,44 +215,12 @@ void paintGlyph(QPainter& p, const IconDef& d)
         p.drawLine(QPointF(10, 38), QPointF(54, 38));
         p.drawLine(QPointF(26, 14), QPointF(26, 50));
         if (d.glyph == Glyph::Grid) p.drawLine(QPointF(40, 14), QPointF(40, 50));
-        break;
-    case Glyph::Move:
-        drawArrow(p, QPointF(32, 32), QPointF(32, 8));
-        drawArrow(p, QPointF(32, 32), QPointF(32, 56));
-        drawArrow(p, QPointF(32, 32), QPointF(8, 32));
-        drawArrow(p, QPointF(32, 32), QPointF(56, 32));
-        break;
-    case Glyph::ZoomIn:
-        drawMagnifier(p);
-        p.drawLine(QPointF(22, 28), QPointF(34, 28));
-        p.drawLine(QPointF(28, 22), QPointF(28, 34));
-        break;
-    case Glyph::ZoomOut:
-        drawMagnifier(p);
-        p.drawLine(QPointF(22, 28), QPointF(34, 28));
-        break;
-    case Glyph::Restore: {
-        p.drawArc(QRectF(14, 14, 36, 36), 60 * 16, 280 * 16);
-        drawArrow(p, QPointF(40, 12), QPointF(44, 20));
-        break;
-    }
-    case Glyph::Exit:
-        p.drawLine(QPointF(26, 12), QPointF(12, 12));
-        p.drawLine(QPointF(12, 12), QPointF(12, 52));
-        p.drawLine(QPointF(12, 52), QPointF(26, 52));
-        drawArrow(p, QPointF(24, 32), QPointF(54, 32));
-        break;
+        return true;
     case Glyph::Staff:
         p.drawRect(QRectF(26, 6, 12, 52));
         for (int y = 12; y < 56; y += 8)
             p.drawLine(QPointF(26, y), QPointF(32, y));
-        break;
-    case Glyph::Book:
-        p.drawRect(QRectF(14, 10, 36, 44));
-        p.drawLine(QPointF(22, 10), QPointF(22, 54));
-        p.drawLine(QPointF(28, 22), QPointF(44, 22));
-        p.drawLine(QPointF(28, 30), QPointF(44, 30));
-        break;
+        return true;
     case Glyph::Network:
         p.drawLine(QPointF(12, 50), QPointF(32, 12));
         p.drawLine(QPointF(32, 12), QPointF(52, 46));
@@ -221,17 +228,59 @@ void paintGlyph(QPainter& p, const IconDef& d)
         p.setBrush(Qt::white);
         for (QPointF pt : {QPointF(12, 50), QPointF(32, 12), QPointF(52, 46)})
             p.drawEllipse(pt, 4, 4);
-        break;
-    case Glyph::Help:
-    case Glyph::Info: {
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(38);
-        p.setFont(f);
-        p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, d.glyph == Glyph::Help ? QStringLiteral("?") : QStringLiteral("i"));
-        break;
+        return true;
+    default:
+        return false;
     }
+}
+
+/// The plot's view: pan, zoom and restore.
+bool paintViewGlyph(QPainter& p, const IconDef& d)
+{
+    switch (d.glyph) {
+    case Glyph::Move:
+        drawArrow(p, QPointF(32, 32), QPointF(32, 8));
+        drawArrow(p, QPointF(32, 32), QPointF(32, 56));
+        drawArrow(p, QPointF(32, 32), QPointF(8, 32));
+        drawArrow(p, QPointF(32, 32), QPointF(56, 32));
+        return true;
+    case Glyph::ZoomIn:
+        drawMagnifier(p);
+        p.drawLine(QPointF(22, 28), QPointF(34, 28));
+        p.drawLine(QPointF(28, 22), QPointF(28, 34));
+        return true;
+    case Glyph::ZoomOut:
+        drawMagnifier(p);
+        p.drawLine(QPointF(22, 28), QPointF(34, 28));
+        return true;
+    case Glyph::Restore:
+        p.drawArc(QRectF(14, 14, 36, 36), 60 * 16, 280 * 16);
+        drawArrow(p, QPointF(40, 12), QPointF(44, 20));
+        return true;
+    default:
+        return false;
     }
+}
+
+/// Help and about: a large "?" or "i".
+bool paintHelpGlyph(QPainter& p, const IconDef& d)
+{
+    if (d.glyph != Glyph::Help && d.glyph != Glyph::Info)
+        return false;
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(38);
+    p.setFont(f);
+    p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, d.glyph == Glyph::Help ? QStringLiteral("?") : QStringLiteral("i"));
+    return true;
+}
+
+void paintGlyph(QPainter& p, const IconDef& d)
+{
+    p.setPen(QPen(Qt::white, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    paintFileGlyph(p, d) || paintEditGlyph(p, d) || paintTransferGlyph(p, d) || paintToolGlyph(p, d)
+        || paintViewGlyph(p, d) || paintHelpGlyph(p, d);
 }
 
 } // namespace

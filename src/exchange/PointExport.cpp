@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -87,7 +88,7 @@ QByteArrayView coordinateGroup(QByteArrayView text, double* value)
 }
 
 /// Appends "%.3f" of the value.
-void appendFixed3(QByteArray& out, double v)
+void appendFixed3(std::string& out, double v)
 {
     // Correctly rounded like printf's "%.3f", without its format parsing.
     char buf[400];
@@ -100,25 +101,26 @@ void appendFixed3(QByteArray& out, double v)
 /// buffer goes to it whenever it holds some tens of kilobytes.
 class Writer {
 public:
-    QByteArray out;
+    std::string out; // appends of a few bytes cost least here
+    QByteArrayView bytes() const { return QByteArrayView(out.data(), qsizetype(out.size())); }
     int lost = 0;
     AtomicFile* file = nullptr;
     void flushSome()
     {
         if (file && out.size() >= 64 * 1024) {
-            file->write(out);
-            out.resize(0);
+            file->write(bytes());
+            out.clear();
         }
     }
     void finish()
     {
         if (file)
-            file->write(out);
+            file->write(bytes());
     }
     void text(const QString& s)
     {
-        const qsizetype old = out.size();
-        out.resize(old + s.size());
+        const size_t old = out.size();
+        out.resize(old + size_t(s.size()));
         char* d = out.data() + old;
         bool ascii = true;
         for (qsizetype i = 0; i < s.size(); ++i) {
@@ -128,22 +130,23 @@ public:
         }
         if (ascii)
             return;
-        out.truncate(old);
+        out.resize(old);
         int n = 0;
-        out += encodeOutput(s, &n);
+        const QByteArray encoded = encodeOutput(s, &n);
+        out.append(encoded.constData(), size_t(encoded.size()));
         lost += n;
     }
     /// Plain ASCII: the same bytes in every output encoding.
-    void text(QByteArrayView ascii) { out += ascii; }
+    void text(QByteArrayView ascii) { out.append(ascii.data(), size_t(ascii.size())); }
     /// A DXF value is one line: line breaks inside a text would shift every later
     /// group, so they are written as blanks (CR and LF bytes occur in no multi-byte
     /// character of either output encoding).
     template <class Text>
     void textOnOneLine(const Text& s)
     {
-        const qsizetype old = out.size();
+        const size_t old = out.size();
         text(s);
-        std::replace_if(out.begin() + old, out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(out.begin() + qsizetype(old), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     }
     void raw(const char* s) { out += s; }
 };
@@ -270,14 +273,14 @@ QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
 QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable)
 {
     Writer w;
-    w.out.reserve(64 + points.size() * (format == PointFormat::Dxf ? 360 : 56));
+    w.out.reserve(size_t(64 + points.size() * (format == PointFormat::Dxf ? 360 : 56)));
     beginPointFile(w, format);
     for (const PointRecord& p : points)
         appendPoint(w, format, PointCells<QString>{p.id, p.name, p.n, p.e, p.z, p.code});
     endPointFile(w, format);
     if (unencodable)
         *unencodable = w.lost;
-    return w.out;
+    return w.bytes().toByteArray();
 }
 
 QString pointFormatCaption(PointFormat format)

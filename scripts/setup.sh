@@ -11,11 +11,12 @@ build="${KESTREL_BUILD_DIR:-$here/build}"
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6svg6 qt6-serialport-dev
-  fonts-noto-cjk sqlite3 libxlsxwriter-dev libkainjow-mustache-dev libbenchmark-dev
+  qt6-translations-l10n fonts-noto-cjk sqlite3 libxlsxwriter-dev libkainjow-mustache-dev libbenchmark-dev
   python3 python3-ezdxf python3-openpyxl poppler-utils xvfb xauth imagemagick
 )
-# The test run also builds the fuzz targets with clang and runs each a few seconds.
-[ "$mode" = test ] && packages+=(clang-14 libclang-rt-14-dev)
+# The test run also builds the fuzz targets with clang and runs each a few seconds, and
+# the CI builds the Debian package and checks it (scripts/package.sh).
+[ "$mode" = test ] && packages+=(clang-14 libclang-rt-14-dev dpkg-dev file lintian appstream desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

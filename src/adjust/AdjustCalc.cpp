@@ -56,6 +56,10 @@ private:
     CAngleCalc ac;
     const int n;
     int tolCount = 0;   // n_t of the tolerance
+    // What this run computed, for the verdict of the final step.
+    bool angleClosure = false;   // fb (kinds 0, 1, 3)
+    bool coordClosure = false;   // f and K (kinds 0, 1, 3, 4)
+    bool levelClosure = false;   // fh (kinds 5, 6)
 
     double v(int r, int c) const { return grid.value(r, c); }
     void set(int r, int c, const QString& t) { grid.setText(r, c, t); }
@@ -134,6 +138,7 @@ private:
 
     void closureFigures(double sumD, double fx, double fy)
     {
+        coordClosure = true;
         fields.L = f5(sumD);
         fields.fx = f5(fx);
         fields.fy = f5(fy);
@@ -164,10 +169,18 @@ private:
     void leveling(bool annexed);
     void spurLeveling();
     void finalStep();
+    void verdict(double fr);
 };
 
 AdjustOutcome Calculator::run()
 {
+    // A cell that is not a number would be read as its numeric prefix (110.4x27 as
+    // 110.4): refuse the calculation before anything is written.
+    int badRow = 0, badColumn = 0;
+    if (firstNonNumberCell(grid, &badRow, &badColumn))
+        return stop(QStringLiteral("第%1行 %2 不是有效的数值").arg(badRow + 1).arg(grid.headers().value(badColumn)));
+    fields.fbOverLimit = fields.KOverLimit = fields.fhOverLimit = false;
+
     AdjustOutcome o = AdjustOutcome::Completed;
     switch (grid.kind()) {
     case ADJ_CLOSED_OUTER: o = closedOuter(); break;
@@ -205,6 +218,7 @@ AdjustOutcome Calculator::closedOuter()
     fields.sumAngle = ac.DegToDms(sum);
     const long long fb = wholePart(sum * 3600 - double(n - 4) * 180 * 3600);
     fields.fb = QString::number(fb);
+    angleClosure = true;
 
     const std::vector<int> c = corrections(beta, fb, false);
     for (int i = 2; i <= n - 1; ++i) {
@@ -257,6 +271,7 @@ AdjustOutcome Calculator::closed()
     fields.sumAngle = ac.DegToDms(sum);
     const long long fb = wholePart(sum * 3600 - double(n - 3) * 180 * 3600);
     fields.fb = QString::number(fb);
+    angleClosure = true;
 
     const std::vector<int> c = corrections(beta, fb, false);
     for (int i = 1; i <= n - 1; ++i) {
@@ -353,6 +368,7 @@ AdjustOutcome Calculator::twoAngle()
     const double known = cellNumber(ac.RadToDegText(azCD));
     const long long fb = roundHalfAway(azimuthDifference(alphaC, known) * 3600);
     fields.fb = QString::number(fb);
+    angleClosure = true;
 
     // A right angle turns the azimuth the other way, so its correction takes the
     // opposite sign.
@@ -427,6 +443,7 @@ void Calculator::leveling(bool annexed)
     if (annexed && n > 0)
         fh = sumH - (v(n - 1, 7) - v(0, 7));
     fields.fh = f5(fh).trimmed();
+    levelClosure = true;
     const double fhMm = cellNumber(fields.fh) * 1000;
 
     const int wcol = opt.distMode == 1 ? 3 : 2;
@@ -483,10 +500,41 @@ void Calculator::finalStep()
             fr = k[g] * std::sqrt(fields.levelN);
     }
     fields.fr = QStringLiteral("±") + f5(fr);
+    verdict(cellNumber(f5(fr)));
     sink.message(QStringLiteral("平差计算完成!"));
 }
 
+// Compares each misclosure this run computed with its limit, both as shown. A grade without a
+// tolerance (fr = 0: 二等 by stations) has nothing to compare. The calculation has
+// finished either way, so the verdict is a notice, not a failure.
+void Calculator::verdict(double fr)
+{
+    // A misclosure equal to its limit is within it; fh_mm carries the noise of "* 1000".
+    if (angleClosure && fr > 0 && std::fabs(cellNumber(fields.fb)) > fr) {
+        fields.fbOverLimit = true;
+        sink.message(QStringLiteral("角度闭合差超限!"));
+    }
+    const long long limit = relativeClosureLimit(opt.grade);
+    // K is "∞" for a closure of 0, which is never over.
+    if (coordClosure && limit > 0 && isNumberText(fields.K) && cellNumber(fields.K) < double(limit)) {
+        fields.KOverLimit = true;
+        sink.message(QStringLiteral("导线全长相对闭合差超限!"));
+    }
+    if (levelClosure && fr > 0 && std::fabs(cellNumber(fields.fh)) * 1000 > fr + 1e-6) {
+        fields.fhOverLimit = true;
+        sink.message(QStringLiteral("高差闭合差超限!"));
+    }
+}
+
 } // namespace
+
+long long relativeClosureLimit(int grade)
+{
+    // 三等, 四等, 一级, 二级, 三级: the relative closure limits of the same grade table
+    // whose angle misclosure limits (3.6, 5, 10, 16, 24 √n seconds) the final step uses.
+    static const long long limits[] = {55000, 35000, 15000, 10000, 5000};
+    return grade >= 0 && grade < 5 ? limits[grade] : 0;
+}
 
 long long wholePart(double x)
 {

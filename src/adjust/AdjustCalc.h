@@ -24,7 +24,16 @@ struct AdjustFields {
     QString routeLength;  ///< route length text ("%.5f")
     double levelL = 0;    ///< leveling route length (m)
     double levelN = 0;    ///< leveling total of stations
-    void clearResults() { fb.clear(); fx.clear(); fy.clear(); f.clear(); K.clear(); L.clear(); fr.clear(); fh.clear(); }
+    /// The verdict of the last calculation: a misclosure over its limit (the form
+    /// marks the field red). Reset by every run that gets past the cell check.
+    bool fbOverLimit = false;  ///< |fb| > fr ("角度闭合差超限!")
+    bool KOverLimit = false;   ///< 1/K above the grade's relative closure limit
+    bool fhOverLimit = false;  ///< |fh| > fr ("高差闭合差超限!")
+    void clearResults()
+    {
+        fb.clear(); fx.clear(); fy.clear(); f.clear(); K.clear(); L.clear(); fr.clear(); fh.clear();
+        fbOverLimit = KOverLimit = fhOverLimit = false;
+    }
 };
 
 /// How a calculation ended.
@@ -35,8 +44,13 @@ enum class AdjustOutcome {
 
 /// Runs "计算" on the grid for its kind: computes in place on the cell texts,
 /// writes the result fields and reports every message through the sink in the
-/// order the form shows them.
+/// order the form shows them. An input cell that holds text which is not a number
+/// stops it before anything is written ("第3行 观测角度 不是有效的数值").
 AdjustOutcome calculateAdjustment(AdjustGrid& grid, const AdjustOptions& options, AdjustFields& fields, IMessageSink& sink);
+
+/// The limit of the relative closure 1/K of a traverse grade (三等 55000 ... 三级
+/// 5000): K below it is over the limit. 0 for an index out of range.
+long long relativeClosureLimit(int grade);
 
 /// Angle corrections in whole seconds for a misclosure fb over the given angles:
 /// v = -(fb / m) truncated, and the r = |fb mod m| largest angles (all angles equal

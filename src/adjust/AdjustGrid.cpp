@@ -240,6 +240,23 @@ QString AdjustGrid::loadCsv(const QString& text)
     return QString();
 }
 
+bool firstNonNumberCell(const AdjustGrid& grid, int* row, int* column)
+{
+    const int n = grid.rowCount();
+    for (int r = 0; r < n; ++r)
+        for (int c = 2; c < grid.columnCount(); ++c) {
+            if (!isInputCell(grid.kind(), n, r, c))
+                continue;
+            const QString t = grid.text(r, c);
+            if (t.trimmed().isEmpty() || isNumberText(t))
+                continue;
+            *row = r;
+            *column = c;
+            return true;
+        }
+    return false;
+}
+
 bool saveGridCsv(const AdjustGrid& grid, const QString& path, IMessageSink& sink)
 {
     int unencodable = 0;

@@ -84,6 +84,11 @@ private:
     QList<QVector<bool>> m_green;
 };
 
+/// The first input cell, row by row and left to right, whose text is not a number
+/// (the name column aside). Empty cells pass: they keep their meaning (0 or unused).
+/// False when there is none.
+bool firstNonNumberCell(const AdjustGrid& grid, int* row, int* column);
+
 /// Saves the grid to a CSV file in the chosen output encoding. Shows
 /// "Open file failed!" when the file cannot be written, else "列表导出完成！".
 bool saveGridCsv(const AdjustGrid& grid, const QString& path, IMessageSink& sink);

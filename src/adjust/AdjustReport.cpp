@@ -1,5 +1,7 @@
 #include "adjust/AdjustReport.h"
 
+#include "base/Clock.h"
+#include "base/InstallPaths.h"
 #include "base/TextCodec.h"
 
 #include <QBuffer>
@@ -98,6 +100,12 @@ void setField(kainjow::mustache::data& d, const QString& name, const QString& va
         d.set(utf8(name + QStringLiteral("_dms")), utf8(dmsDisplay(value)));
 }
 
+// The date in a report's signature line, "2008年3月5日".
+QString reportDate(const QDate& day)
+{
+    return QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
+}
+
 } // namespace
 
 QString reportTable(int kind)
@@ -185,9 +193,11 @@ QString loadReportTemplate(int kind)
     if (name.isEmpty())
         return QString();
     initReportResources();
+    // A template beside the programs or in the installed data folder overrides the built-in one.
     QStringList candidates;
-    if (QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/DNRReport/") + name;
+    const QString onDisk = findResource(QStringLiteral("DNRReport/") + name);
+    if (!onDisk.isEmpty())
+        candidates << onDisk;
     candidates << QStringLiteral(":/DNRReport/") + name;
     for (const QString& path : candidates) {
         QFile f(path);
@@ -207,6 +217,7 @@ QString renderReportTemplate(ProjectDatabase& db, int kind, const QString& templ
     }
     data root;
     root.set("Kind", utf8(adjustKindLabel(kind)));
+    root.set("Date", utf8(reportDate(programNow().date())));
     auto common = db.OpenRecordSet(QStringLiteral("select * from AdjustCommonFields"));
     if (!common || !common->IsOpen()) {
         if (error) *error = db.LastError();
@@ -253,6 +264,13 @@ QString renderReportHtml(ProjectDatabase& db, int kind, QString* error)
 
 QString writeReportPdf(const QString& html, const QString& path)
 {
+    QTextDocument doc;
+    doc.setHtml(html);
+    return writeDocumentPdf(doc, path, QStringLiteral("平差报告"), true);
+}
+
+QString writeDocumentPdf(QTextDocument& doc, const QString& path, const QString& title, bool landscape)
+{
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QStringLiteral("PDF output needs the graphical application");
     QBuffer pdf;
@@ -260,12 +278,10 @@ QString writeReportPdf(const QString& html, const QString& path)
     { // the writer finishes the document when it goes
         QPdfWriter writer(&pdf);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-        writer.setTitle(QStringLiteral("平差报告"));
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Kestrel"));
-        QTextDocument doc;
-        doc.setHtml(html);
         doc.print(&writer);
     }
     const QString why = writeFileAtomically(path, pdf.data());

@@ -5,6 +5,8 @@
 #include "adjust/AdjustGrid.h"
 #include "db/ProjectDatabase.h"
 
+class QTextDocument;
+
 namespace kestrel {
 
 /// The texts of the form that a report carries besides the grid and the fields.
@@ -38,5 +40,10 @@ QString renderReportTemplate(ProjectDatabase& db, int kind, const QString& templ
 /// Lays out report HTML on A4 landscape pages and writes a PDF file. Needs a
 /// QGuiApplication (fonts); returns an empty text on success, else the reason.
 QString writeReportPdf(const QString& html, const QString& path);
+
+/// Lays out a document on A4 pages (landscape or portrait) and writes it as a PDF file
+/// titled `title`. The report and the user manual are both written this way. Needs a
+/// QGuiApplication; returns an empty text on success, else the reason.
+QString writeDocumentPdf(QTextDocument& doc, const QString& path, const QString& title, bool landscape);
 
 } // namespace kestrel

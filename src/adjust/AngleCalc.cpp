@@ -76,25 +76,56 @@ long long integerPart(double x)
     return static_cast<long long>(std::trunc(x));
 }
 
-double cellNumber(const QString& text)
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Reads the longest numeric prefix after leading blanks; *rest points past it.
+// False when there is no finite number.
+bool readNumber(const QByteArray& b, double* value, const char** rest)
 {
-    const QByteArray b = text.toLatin1();
     const char* p = b.constData();
     const char* end = p + b.size();
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
+    while (p < end && isBlank(*p))
         ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
         ++p;
         if (p < end && (*p == '+' || *p == '-'))
-            return 0; // "--1" is not a number
+            return false; // "--1" is not a number
     }
     double v = 0;
     const auto r = std::from_chars(p, end, v, std::chars_format::general);
     if (r.ec != std::errc() || !std::isfinite(v))
-        return 0;
-    return negative ? -v : v;
+        return false;
+    *value = negative ? -v : v;
+    *rest = r.ptr;
+    return true;
+}
+
+} // namespace
+
+double cellNumber(const QString& text)
+{
+    const QByteArray b = text.toLatin1();
+    double v = 0;
+    const char* rest = nullptr;
+    return readNumber(b, &v, &rest) ? v : 0;
+}
+
+bool isNumberText(const QString& text)
+{
+    // A character outside Latin-1 turns into '?' below and so is refused too.
+    const QByteArray b = text.toLatin1();
+    double v = 0;
+    const char* rest = nullptr;
+    if (!readNumber(b, &v, &rest))
+        return false;
+    const char* end = b.constData() + b.size();
+    while (rest < end && isBlank(*rest))
+        ++rest;
+    return rest == end;
 }
 
 } // namespace kestrel

@@ -32,6 +32,10 @@ public:
 /// numbers and read as 0, so that no computation sorts or truncates a NaN.
 double cellNumber(const QString& text);
 
+/// Whether the whole text, blanks around it aside, is one finite number in C
+/// notation ("110.4027", "-5", "1e3"). "110.4x27", "1,5", "nan" and "" are not.
+bool isNumberText(const QString& text);
+
 /// The integer part of a double as a 64-bit integer: NaN is 0, values beyond the
 /// range are clamped (a plain conversion of those is undefined).
 long long integerPart(double x);

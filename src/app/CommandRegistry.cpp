@@ -67,6 +67,7 @@ QString CommandRegistry::defaultText(int id)
     case cmd::VegaSdExport: case cmd::BirchSdExport: return QStringLiteral("斜距导出");
     case cmd::AdjustForm: return QStringLiteral("平差计算");
     case cmd::AdjustReport: return QStringLiteral("平差报告");
+    case cmd::RestoreLast: return QStringLiteral("恢复上次的工作数据");
     default: return QString::number(id);
     }
 }

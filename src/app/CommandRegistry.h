@@ -30,6 +30,7 @@ enum : int {
     VegaAngleExport = 32784, VegaHdExport = 32787, VegaSdExport = 32786,
     BirchAngleExport = 32789, BirchHdExport = 32785, BirchSdExport = 32788,
     AdjustForm = 40001, AdjustReport = 40002,
+    RestoreLast = 40020,
 };
 }
 

@@ -40,6 +40,12 @@ private:
     std::unique_ptr<ProjectDatabase> m_db;
 };
 
+/// Loads Qt's own Chinese texts (qtbase_zh_CN: the buttons and labels of the file,
+/// print and message-box dialogs) from Qt's translation folder, else from
+/// "translations" beside the program. Needs the application instance; false when
+/// no translation was found (the dialogs then stay in English).
+bool installQtTranslation();
+
 /// The one application object of the process (set by main or a test).
 CKestrelApp& theApp();
 void setTheApp(CKestrelApp* app);

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "app/KestrelApp.h"
+#include "base/InstallPaths.h"
+#include "db/SafetyCopy.h"
 #include "uikit/Icons.h"
 #include "views/KestrelView.h"
 
@@ -299,6 +301,23 @@ void CMainFrame::createCommands()
     m_commands.setHandler(cmd::Calcpad, [] { launchCompanion(QStringLiteral("Calcpad")); });
     m_commands.setHandler(cmd::Postproc, [] { launchCompanion(QStringLiteral("Postproc")); });
     m_commands.setHandler(cmd::Help, [] { launchCompanion(QStringLiteral("Help.pdf")); });
+    m_commands.setHandler(cmd::RestoreLast, [this] { restoreLastWork(); });
+}
+
+void CMainFrame::restoreLastWork()
+{
+    IMessageSink& sink = m_app.sink();
+    if (hasWorkingRows(m_app.db()) && !sink.question(QStringLiteral("当前的工作数据将被上次退出时的数据替换，是否继续？")))
+        return;
+    int rows = 0;
+    const QString why = restoreWorkingTables(m_app.db(), &rows);
+    if (!why.isEmpty()) {
+        sink.message(why, IMessageSink::Icon::Warning);
+        return;
+    }
+    showClientTab(ListTab);
+    m_list->ShowKind(KIND_COORD);
+    sink.message(QStringLiteral("已恢复上次的工作数据：%1 行").arg(rows));
 }
 
 void CMainFrame::createMenus()
@@ -310,7 +329,7 @@ void CMainFrame::createMenus()
             else m->addAction(m_commands.action(id));
         }
     };
-    add(bar->addMenu(QStringLiteral("文件(&F)")), {cmd::Open, 0, cmd::ExitApp});
+    add(bar->addMenu(QStringLiteral("文件(&F)")), {cmd::Open, cmd::RestoreLast, 0, cmd::ExitApp});
     add(bar->addMenu(QStringLiteral("显示(&S)")), {cmd::ToggleToolBar, cmd::ToggleLeftBar, cmd::ToggleRightBar, cmd::ToggleStatusBar});
     add(bar->addMenu(QStringLiteral("数据(&D)")),
         {cmd::CoordEdit, cmd::CodeEdit, cmd::AlderAlignment, 0, cmd::JuniperCoord, cmd::JuniperXsect, cmd::JuniperHCurve,
@@ -336,8 +355,8 @@ void CMainFrame::showModeless(QWidget* dialog)
 
 void CMainFrame::launchCompanion(const QString& fileName)
 {
-    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
-    if (!QFileInfo::exists(path))
+    const QString path = findResource(fileName);
+    if (path.isEmpty())
         return;
     if (QFileInfo(path).isExecutable() && !fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         QProcess::startDetached(path, {});

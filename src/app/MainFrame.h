@@ -64,9 +64,12 @@ public:
         showModeless(dlg);
     }
 
-    /// Starts a companion program or document that lies beside the program; a missing
-    /// file is ignored.
+    /// Starts a companion program or document that lies beside the program (or in the
+    /// installed data folder); a missing file is ignored.
     static void launchCompanion(const QString& fileName);
+    /// "恢复上次的工作数据": the working tables of the safety copy copied back, after a
+    /// question when the current ones hold rows; the list then shows the coordinates.
+    void restoreLastWork();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -8,7 +8,10 @@
 #include "app/KestrelApp.h"
 #include "app/MainFrame.h"
 #include "app/Splash.h"
+#include "base/InstallPaths.h"
 #include "base/TextCodec.h"
+
+#include <cstdio>
 
 using namespace kestrel;
 
@@ -27,10 +30,26 @@ QString instanceLockPath()
 
 int main(int argc, char** argv)
 {
+    // Answered before any window system is needed, so that they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--version") {
+            std::printf("kestrel %s\n", qPrintable(programVersion()));
+            return 0;
+        }
+        if (arg == "--help") {
+            std::printf("usage: kestrel [--db PATH] [--encoding gbk|utf8] [--no-splash]\n"
+                        "       kestrel --help | --version\n"
+                        "See kestrel(1); kestrel-cli runs every job without a window.\n");
+            return 0;
+        }
+    }
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     QApplication::setApplicationName(QStringLiteral("Kestrel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(programVersion());
+    // Qt's own dialogs (file, print, message-box buttons) in Chinese like the rest.
+    installQtTranslation();
 
     QString dbPath;
     bool splash = true;

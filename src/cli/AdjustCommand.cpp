@@ -59,8 +59,14 @@ static int runAdjust(CliContext& ctx)
     options.grade = grade;
     options.distMode = mode;
     bool stopped = false;
-    if (!failed)
-        stopped = calculateAdjustment(grid, options, fields, shown) == AdjustOutcome::Stopped;
+    if (!failed) {
+        // A warning of the calculation that lets it finish ("方位角不闭合!") is shown but
+        // is no failure: only a stopped calculation is.
+        RecordingSink calculation;
+        stopped = calculateAdjustment(grid, options, fields, calculation) == AdjustOutcome::Stopped;
+        for (const QString& m : calculation.messages)
+            shown.message(m);
+    }
 
     if (!failed && a.has(QStringLiteral("--out")))
         saveGridCsv(grid, a.value(QStringLiteral("--out")), shown);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/InstallPaths.h"
 #include "base/TextCodec.h"
 #include "cli/CliCommand.h"
 
@@ -13,10 +14,11 @@ using namespace kestrel::cli;
 
 static void printUsage(FILE* to)
 {
-    QString text = QStringLiteral("usage: kestrel-cli [--db PATH] [--encoding gbk|utf8] COMMAND [OPTIONS] [ARGS]\n\ncommands:\n");
+    QString text = QStringLiteral("usage: kestrel-cli [--db PATH] [--encoding gbk|utf8] COMMAND [OPTIONS] [ARGS]\n"
+                                  "       kestrel-cli --help | --version\n\ncommands:\n");
     const auto& cmds = registeredCommands();
     for (auto it = cmds.begin(); it != cmds.end(); ++it)
-        text += QStringLiteral("  %1 %2\n").arg(it.key(), it.value().synopsis);
+        text += QStringLiteral("  ") + (it.key() + QLatin1Char(' ') + it.value().synopsis).trimmed() + QLatin1Char('\n');
     const QByteArray b = text.toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), to);
 }
@@ -49,6 +51,10 @@ int main(int argc, char** argv)
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--help")) { printUsage(stdout); return ExitOk; }
+        if (opt == QLatin1String("--version")) {
+            std::printf("kestrel-cli %s\n", qPrintable(programVersion()));
+            return ExitOk;
+        }
         QString name = opt, val;
         const qsizetype eq = opt.indexOf(QLatin1Char('='));
         if (eq > 0) { name = opt.left(eq); val = opt.mid(eq + 1); }

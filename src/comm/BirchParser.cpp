@@ -44,7 +44,8 @@ QString angleField(const QString& v)
 }
 
 // Fills one row per record; `fill` sets the columns of a record type and returns false
-// for types it does not know.
+// for types it does not know. `fill` reads the values with CommaLine::value, so a value
+// that ends its line keeps its text when the instrument wrote no comma after it.
 template <typename Fill>
 ParsedRows parseBirch(const QString& text, const QString& coorAttr, Fill fill)
 {
@@ -85,29 +86,29 @@ ParsedRows ParseBirchMeas(const QString& text)
     return parseBirch(text, QStringLiteral("Birch/Cedar_COOR"), [](char16_t type, const CommaLine& l, QString* c) {
         switch (type) {
         case 'A':
-            c[SN] = l.field(2), c[NCOOR] = l.field(3), c[ECOOR] = l.field(4), c[ZCOOR] = l.field(5);
+            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
             c[CODE] = restOfLine(l, 5);
             break;
         case 'B':
-            c[SN] = l.field(2), c[CODE] = l.field(3), c[NCOOR] = l.field(4), c[ECOOR] = l.field(5), c[ZCOOR] = l.field(6);
+            c[SN] = l.value(2), c[CODE] = l.value(3), c[NCOOR] = l.value(4), c[ECOOR] = l.value(5), c[ZCOOR] = l.value(6);
             c[PH] = TrimLeadingZeros(restOfLine(l, 6));
             break;
         case 'L':
         case 'K':
-            c[SN] = l.field(2), c[NCOOR] = l.field(3), c[ECOOR] = l.field(4), c[ZCOOR] = l.field(5);
-            c[PA] = l.field(6), c[PH] = l.field(7);
+            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
+            c[PA] = l.value(6), c[PH] = l.value(7);
             c[HD] = TrimLeadingZeros(restOfLine(l, 7));
             break;
         case 'C':
-            c[SN] = l.field(2), c[CODE] = l.field(3), c[NCOOR] = l.field(4), c[ECOOR] = l.field(5), c[ZCOOR] = l.field(6);
+            c[SN] = l.value(2), c[CODE] = l.value(3), c[NCOOR] = l.value(4), c[ECOOR] = l.value(5), c[ZCOOR] = l.value(6);
             c[IH] = TrimLeadingZeros(restOfLine(l, 6));
             break;
         case 'D':
-            c[SN] = l.field(2), c[CODE] = l.field(3), c[VA] = l.field(4), c[HA] = l.field(5);
+            c[SN] = l.value(2), c[CODE] = l.value(3), c[VA] = l.value(4), c[HA] = l.value(5);
             c[PH] = restOfLine(l, 5);
             break;
         case 'E':
-            c[SN] = l.field(2), c[CODE] = l.field(3), c[VA] = l.field(4), c[HA] = l.field(5), c[PH] = l.field(6);
+            c[SN] = l.value(2), c[CODE] = l.value(3), c[VA] = l.value(4), c[HA] = l.value(5), c[PH] = l.value(6);
             c[SD] = TrimLeadingZeros(restOfLine(l, 6));
             break;
         case 'F':
@@ -122,29 +123,29 @@ ParsedRows ParseBirchFile(const QString& text)
     return parseBirch(text, QStringLiteral("Birch/Cedar/Elm_COOR"), [](char16_t type, const CommaLine& l, QString* c) {
         switch (type) {
         case 'A':
-            c[SN] = l.field(2), c[NCOOR] = l.field(3), c[ECOOR] = l.field(4), c[ZCOOR] = l.field(5);
+            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
             c[CODE] = restOfLine(l, 5);
             break;
         case 'B':
-            c[SN] = l.field(2), c[NCOOR] = l.field(3), c[ECOOR] = l.field(4), c[ZCOOR] = l.field(5);
-            c[PH] = TrimLeadingZeros(l.field(6)), c[CODE] = l.field(7);
+            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
+            c[PH] = TrimLeadingZeros(l.value(6)), c[CODE] = l.value(7);
             break;
         case 'L':
         case 'K':
-            c[SN] = l.field(2), c[NCOOR] = l.field(3), c[ECOOR] = l.field(4), c[ZCOOR] = l.field(5);
-            c[PA] = angleField(l.field(6)), c[PH] = l.field(7), c[HD] = TrimLeadingZeros(l.field(8));
+            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
+            c[PA] = angleField(l.value(6)), c[PH] = l.value(7), c[HD] = TrimLeadingZeros(l.value(8));
             break;
         case 'C':
-            c[SN] = l.field(2), c[NCOOR] = l.field(3), c[ECOOR] = l.field(4), c[ZCOOR] = l.field(5);
-            c[IH] = TrimLeadingZeros(l.field(6)), c[CODE] = l.field(7);
+            c[SN] = l.value(2), c[NCOOR] = l.value(3), c[ECOOR] = l.value(4), c[ZCOOR] = l.value(5);
+            c[IH] = TrimLeadingZeros(l.value(6)), c[CODE] = l.value(7);
             break;
         case 'D':
-            c[SN] = l.field(2), c[VA] = angleField(l.field(3)), c[HA] = angleField(l.field(4));
-            c[PH] = TrimLeadingZeros(l.field(5)), c[CODE] = l.field(6);
+            c[SN] = l.value(2), c[VA] = angleField(l.value(3)), c[HA] = angleField(l.value(4));
+            c[PH] = TrimLeadingZeros(l.value(5)), c[CODE] = l.value(6);
             break;
         case 'E':
-            c[SN] = l.field(2), c[HA] = angleField(l.field(3)), c[VA] = angleField(l.field(4));
-            c[PH] = l.field(5), c[CODE] = l.field(6), c[SD] = TrimLeadingZeros(l.field(7));
+            c[SN] = l.value(2), c[HA] = angleField(l.value(3)), c[VA] = angleField(l.value(4));
+            c[PH] = l.value(5), c[CODE] = l.value(6), c[SD] = TrimLeadingZeros(l.value(7));
             break;
         case 'F':
             c[NOTES] = TrimLeadingZeros(l.restAfter(1));

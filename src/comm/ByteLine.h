@@ -3,6 +3,8 @@
 namespace kestrel {
 
 // The control characters that the instruments' conversations speak.
+constexpr char kStx = 0x02;  ///< start of a framed block
+constexpr char kEtx = 0x03;  ///< end of a framed block
 constexpr char kEot = 0x04;  ///< end of transmission
 constexpr char kAck = 0x06;  ///< acknowledge
 constexpr char kXon = 0x11;  ///< resume sending

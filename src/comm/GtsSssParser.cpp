@@ -1,6 +1,7 @@
 #include "comm/GtsSssParser.h"
 #include "base/TextCodec.h"
 #include "comm/AlderParser.h"
+#include "comm/ByteLine.h"
 
 #include <QHash>
 #include <cmath>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr qsizetype kBlock = 136;   // bytes of one transfer block
 constexpr qsizetype kPayload = 128; // bytes of records it carries, after its first byte
+constexpr qsizetype kCheck = 4;     // bytes of the check before a block's ETX
 
 // DogwoodMeas columns; the enum indexes a row's values after ID and ATTR.
 enum Col { SN, VA, HA, SAX, SAY, AU, SD, HD, HS, DU, NCOOR, ECOOR, ZCOOR, SS, BS, GR, PC, CODE, PH, IH, COLS, SKIP = -1 };
@@ -112,8 +114,9 @@ QString gtsAngle(Bytes v, char unit, bool wide, qsizetype narrow)
         return QString();
     switch (unit) {
     case 'd': return dmsFromDigits(wide ? left(v, narrow) : v);
-    case 'D': return withPoint(v, wide ? 5 : 4);
-    case 'g':
+    // Gon run to 400, so they take the point where decimal degrees do.
+    case 'D':
+    case 'g': return withPoint(v, wide ? 5 : 4);
     case 'm': return withPoint(v, wide ? 4 : 3);
     default: return gbkText(v);
     }
@@ -136,12 +139,16 @@ QString gtsTilt(Bytes v, char unit)
     }
 }
 
-// A distance of 5 integer digits and 3 (narrow) or 4 (wide) decimals.
+// A distance of 5 integer digits and 3 (narrow) or 4 (wide) decimals, after a sign when
+// the instrument wrote one ("+" is not kept).
 QString gtsDistance(Bytes v)
 {
-    if (noValue(v))
+    const Bytes sign = signOf(v);
+    const Bytes d = sub(v, sign.size());
+    if (noValue(d))
         return QString();
-    return TrimLeadingZeros(latin1(left(v, 5)) + QLatin1Char('.') + latin1(sub(v, 5)));
+    const QString value = TrimLeadingZeros(latin1(left(d, 5)) + QLatin1Char('.') + latin1(sub(d, 5)));
+    return sign == Bytes("-") ? QLatin1Char('-') + value : value;
 }
 
 // A height difference: a sign, then 5 integer digits and 3 or 4 decimals.
@@ -181,7 +188,8 @@ QString compensator(Bytes v)
 }
 
 // The code (after the next "*", up to the following "_") and the target height
-// (`width` bytes after the next ","; -1: the rest of the record) from `pos` on.
+// (`width` bytes after the next ","; -1: the rest of the record up to a closing "_")
+// from `pos` on.
 void codeAndHeight(Bytes block, qsizetype pos, qsizetype width, QString* code, QString* height)
 {
     pos = qMin(pos, block.size());
@@ -194,7 +202,10 @@ void codeAndHeight(Bytes block, qsizetype pos, qsizetype width, QString* code, Q
         pos = end;
     }
     const qsizetype comma = block.indexOf(',', pos);
-    *height = comma < 0 ? QString() : gbkText(sub(block, comma + 1, width));
+    Bytes h = comma < 0 ? Bytes() : sub(block, comma + 1, width);
+    if (width < 0 && h.contains('_'))
+        h = left(h, h.indexOf('_'));
+    *height = comma < 0 ? QString() : gbkText(h);
 }
 
 // Appends the fields as one comma line ended by CR LF.
@@ -210,7 +221,8 @@ void emitLine(QString& out, std::initializer_list<QString> fields)
     out += QLatin1String("\r\n");
 }
 
-// Decodes one record block (the text after its "_+") into a comma line appended to `out`.
+// Decodes one record block (the text after its "_+" or "_'") into a comma line appended
+// to `out`.
 void decodeMeasRecord(Bytes block, QString& out)
 {
     const qsizetype u = block.indexOf('_');
@@ -219,9 +231,15 @@ void decodeMeasRecord(Bytes block, QString& out)
     const QString name = gbkText(left(block, u));
     const char afterU = u + 1 < block.size() ? block.at(u + 1) : '\0';
     if (afterU == '(') {
+        // "_(code)height", or "_(code_)height_" as instruments that open stations with
+        // "_'" write it: the closing "_" of each part is not part of the value.
         const qsizetype close = block.indexOf(')', u + 2);
-        const Bytes inner = close < 0 ? sub(block, u + 2) : sub(block, u + 2, close - u - 2);
-        const Bytes after = close < 0 ? Bytes() : sub(block, close + 1);
+        Bytes inner = close < 0 ? sub(block, u + 2) : sub(block, u + 2, close - u - 2);
+        Bytes after = close < 0 ? Bytes() : sub(block, close + 1);
+        if (inner.endsWith('_'))
+            inner.chop(1);
+        if (after.contains('_'))
+            after = left(after, after.indexOf('_'));
         emitLine(out, {QStringLiteral("测站"), name, gbkText(inner), gbkText(after)});
         return;
     }
@@ -250,8 +268,14 @@ void decodeMeasRecord(Bytes block, QString& out)
         const bool slope = marker == '?' || marker == '(';
         const bool w = marker == '(' || marker == '*';
         Cursor c{block, m + 1};
-        const Bytes dist = c.take(w ? 9 : 8), du = c.take(1), va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8), au = c.take(1);
-        const Bytes second = slope ? c.take(w ? 9 : 8) : c.take(w ? 10 : 9);
+        // A distance may carry a sign in front of its digits; the fields after it then
+        // start one byte later.
+        auto distance = [&]() {
+            const bool sign = !signOf(sub(block, c.pos, 1)).isEmpty();
+            return c.take((w ? 9 : 8) + (sign ? 1 : 0));
+        };
+        const Bytes dist = distance(), du = c.take(1), va = c.take(w ? 8 : 7), ha = c.take(w ? 9 : 8), au = c.take(1);
+        const Bytes second = slope ? distance() : c.take(w ? 10 : 9);
         const Bytes ss = c.take(1), bs = c.take(2), gr = c.take(w ? 5 : 3), pc = c.take(w ? 4 : 3);
         c.take(3);
         const char unit = au.isEmpty() ? '\0' : au.at(0);
@@ -287,6 +311,23 @@ void decodeMeasRecord(Bytes block, QString& out)
     default:
         return;
     }
+}
+
+// Where the next measurement record starts at or after `from` (-1: none): at a "_+", or
+// at a "_'" that opens a station ("_'", name, "_(").
+qsizetype nextMeasRecord(Bytes b, qsizetype from)
+{
+    for (qsizetype p = b.indexOf('_', from); p >= 0 && p + 1 < b.size(); p = b.indexOf('_', p + 1)) {
+        const char next = b.at(p + 1);
+        if (next == '+')
+            return p;
+        if (next == '\'') {
+            const qsizetype u = b.indexOf('_', p + 2);
+            if (u > p + 2 && u + 1 < b.size() && b.at(u + 1) == '(')
+                return p;
+        }
+    }
+    return -1;
 }
 
 // Columns filled by the fields after the kind of a decoded measurement line.
@@ -339,12 +380,29 @@ ParsedRows measRows(TableRows&& meas)
 // The keyword of an SSS line: its first 8 characters without trailing blanks.
 QString sssKeyword(QStringView line) { return trimRight(line.left(8)); }
 
-// The last value of an HV, SD or HD line: the rest of the line without its final character.
+// The last value of an HV, SD or HD line: the rest of the line without the line end,
+// blanks and commas that may close it; its digits stay.
 QString lastValue(const CommaLine& l, int n)
 {
     QString r = l.restAfter(n);
-    r.chop(1);
+    auto closing = [](QChar ch) { return ch.isSpace() || ch == QLatin1Char(','); };
+    while (!r.isEmpty() && closing(r.back()))
+        r.chop(1);
     return r;
+}
+
+// The distance and angle units of an SSS job from the text that holds them ("M,d"):
+// the distance unit before the comma, the angle unit after it.
+void sssUnits(QStringView values, QString* du, QString* au)
+{
+    const qsizetype comma = values.indexOf(QLatin1Char(','));
+    *du = trimLeft(comma < 0 ? values : values.left(comma));
+    *au = comma < 0 ? QString() : trimRight(values.mid(comma + 1));
+}
+
+bool isSssRecord(const QString& keyword)
+{
+    return keyword == QLatin1String("STN") || keyword == QLatin1String("BS") || keyword == QLatin1String("SS");
 }
 
 // An SSS angle in unit "d" (DDD.MMSS) as degree-minute-second text.
@@ -391,11 +449,40 @@ QString FormatScaled(const QString& field, double divisor)
 
 QByteArray UnblockGts(const QByteArray& received)
 {
+    const Bytes b(received);
     QByteArray out;
-    const qsizetype blocks = received.size() / kBlock;
-    out.reserve(blocks * kPayload);
-    for (qsizetype i = 0; i < blocks; ++i)
-        out.append(received.constData() + i * kBlock + 1, kPayload);
+    if (!b.contains(kStx)) {
+        const qsizetype blocks = received.size() / kBlock;
+        out.reserve(blocks * kPayload);
+        for (qsizetype i = 0; i < blocks; ++i)
+            out.append(received.constData() + i * kBlock + 1, kPayload);
+        return out;
+    }
+    out.reserve(received.size());
+    for (qsizetype stx = b.indexOf(kStx); stx >= 0;) {
+        const qsizetype etx = b.indexOf(kEtx, stx + 1);
+        if (etx < 0)
+            break; // the last block was cut short
+        // A block that a later STX opens again before this ETX was cut short.
+        stx = b.lastIndexOf(kStx, etx);
+        const qsizetype end = etx + 1;
+        // A CR that ends the text is a CR LF cut short: the transfer broke off inside
+        // this block's line end, and like any block not received whole it is dropped.
+        if (end + 1 == b.size() && b.at(end) == '\r')
+            break;
+        out.append(left(sub(b, stx + 1, etx - stx - 1), etx - stx - 1 - kCheck).toByteArray());
+        stx = b.indexOf(kStx, end);
+    }
+    return out;
+}
+
+QByteArray GtsRecords(const QByteArray& received)
+{
+    if (received.contains(kStx))
+        return UnblockGts(received);
+    // Saved without framing: line ends only break the text up, records never hold them.
+    QByteArray out = received;
+    out.removeIf([](char ch) { return ch == '\r' || ch == '\n'; });
     return out;
 }
 
@@ -443,9 +530,9 @@ QString DecodeGtsMeas(const QByteArray& unblocked)
     const Bytes b(unblocked);
     QString out;
     out.reserve(unblocked.size() + unblocked.size() / 2);
-    qsizetype p = b.indexOf(Bytes("_+"));
+    qsizetype p = nextMeasRecord(b, 0);
     while (p >= 0) {
-        const qsizetype next = b.indexOf(Bytes("_+"), p + 2);
+        const qsizetype next = nextMeasRecord(b, p + 2);
         const qsizetype end = next < 0 ? b.size() : next;
         decodeMeasRecord(sub(b, p + 2, end - p - 2), out);
         p = next;
@@ -456,7 +543,7 @@ QString DecodeGtsMeas(const QByteArray& unblocked)
 ParsedRows ParseGtsMeas(const QByteArray& received)
 {
     TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
-    const QString decoded = DecodeGtsMeas(UnblockGts(received));
+    const QString decoded = DecodeGtsMeas(GtsRecords(received));
     int id = 0;
     for (QStringView raw : crlfLines(decoded)) {
         const CommaLine line(raw.trimmed());
@@ -486,7 +573,7 @@ ParsedRows ParseGtsCoor(const QByteArray& received)
     out.replaces = QStringList{"CoorEdit"};
     TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
     const QString attr = QStringLiteral("Vega_GTS_COOR");
-    const QString decoded = DecodeGtsCoor(UnblockGts(received));
+    const QString decoded = DecodeGtsCoor(GtsRecords(received));
     int id = 0;
     for (QStringView raw : crlfLines(decoded)) {
         const CommaLine line(raw.trimmed());
@@ -505,7 +592,7 @@ ParsedRows ParseGtsCode(const QByteArray& received)
     out.replaces = QStringList{"CodeEdit"};
     TableRows code = makeTable(QStringLiteral("CodeEdit"), QStringList{"ID", "ATTR", "SN", "CODE"});
     const QString attr = QStringLiteral("Vega_GTS_CODE");
-    const QString decoded = DecodeGtsCode(UnblockGts(received));
+    const QString decoded = DecodeGtsCode(GtsRecords(received));
     int id = 0;
     for (QStringView raw : crlfLines(decoded)) {
         const CommaLine line(raw.trimmed());
@@ -524,13 +611,13 @@ ParsedRows ParseSssCoor(const QString& text)
     TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
     const QString attr = QStringLiteral("Vega_SSS_COOR");
     int id = 0;
-    for (QStringView raw : crlfLines(text)) {
+    for (QStringView raw : lfLines(text)) {
         const CommaLine line(raw.trimmed());
         if (!line.hasComma())
             continue;
-        // East comes before north in this layout.
-        coor.rows.append(QVariantList{++id, attr, line.field(1), TrimLeadingZeros(line.field(3)),
-                                      TrimLeadingZeros(line.field(2)), TrimLeadingZeros(line.field(4)), line.restAfter(4)});
+        // East comes before north in this layout; a height that ends the line is a value.
+        coor.rows.append(QVariantList{++id, attr, line.value(1), TrimLeadingZeros(line.value(3)),
+                                      TrimLeadingZeros(line.value(2)), TrimLeadingZeros(line.value(4)), line.restAfter(4)});
     }
     out.tables = {std::move(coor)};
     return out;
@@ -539,17 +626,24 @@ ParsedRows ParseSssCoor(const QString& text)
 ParsedRows ParseSssMeas(const QString& text)
 {
     TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
+    // Job files of field software end their lines with LF alone; instruments with CR LF.
     QStringView tail;
-    const QList<QStringView> lines = crlfLines(text, &tail);
+    const QList<QStringView> lines = lfLines(text, &tail);
     if (lines.size() < 2)
         return measRows(std::move(meas));
 
-    // The second line holds the units: distance from its 7th character to the comma,
-    // angle after the comma.
-    const QStringView units = lines.at(1).mid(qMin<qsizetype>(6, lines.at(1).size()));
-    const qsizetype comma = units.indexOf(QLatin1Char(','));
-    const QString du = trimLeft(comma < 0 ? units : units.left(comma));
-    const QString au = comma < 0 ? QString() : trimRight(units.mid(comma + 1));
+    // The units: from the header line whose keyword is "UNITS" when the lines before the
+    // first record have one (job files carry JOB, INST, UNITS, ... lines); otherwise from
+    // the second line, from its 7th character on.
+    QString du, au;
+    sssUnits(lines.at(1).mid(qMin<qsizetype>(6, lines.at(1).size())), &du, &au);
+    for (qsizetype h = 0; h < lines.size() && !isSssRecord(sssKeyword(lines.at(h))); ++h) {
+        const QStringView header = lines.at(h).trimmed();
+        if (header.startsWith(QLatin1String("UNITS")) && (header.size() == 5 || header.at(5).isSpace())) {
+            sssUnits(header.mid(5), &du, &au);
+            break;
+        }
+    }
     const bool dms = au == QLatin1String("d");
     auto angle = [&](const QString& v) { return dms ? sssDms(TrimLeadingZeros(v)) : TrimLeadingZeros(v); };
 
@@ -560,24 +654,25 @@ ParsedRows ParseSssMeas(const QString& text)
         const QString keyword = sssKeyword(line);
         const bool stn = keyword == QLatin1String("STN"), bs = keyword == QLatin1String("BS"),
                    ss = keyword == QLatin1String("SS");
-        if (!stn && !bs && !ss) {
+        if (!isSssRecord(keyword)) {
             ++i;
             continue;
         }
-        // The line after a record line is its companion, even the final piece without CR LF.
+        // The line after a record line is its companion, even the final piece without a line end.
         const QStringView companion = i + 1 < lines.size() ? lines.at(i + 1) : tail;
         i += 2;
 
         QString c[COLS];
         c[DU] = du;
         c[AU] = au;
+        // Values are separated by commas: one that ends its line is a value too.
         const CommaLine own(line.mid(qMin<qsizetype>(8, line.size())));
-        c[SN] = own.field(1);
+        c[SN] = own.value(1);
         if (stn) {
-            c[IH] = TrimLeadingZeros(own.field(2));
+            c[IH] = TrimLeadingZeros(own.value(2));
             c[CODE] = own.restAfter(2);
         } else {
-            c[PH] = TrimLeadingZeros(own.field(2));
+            c[PH] = TrimLeadingZeros(own.value(2));
             if (ss)
                 c[CODE] = own.restAfter(2);
         }
@@ -586,13 +681,13 @@ ParsedRows ParseSssMeas(const QString& text)
         const CommaLine comp(companion.mid(qMin<qsizetype>(8, companion.size())));
         QString observed; // "角度", "斜距", "平距", "坐标" or "" when the companion is of another kind
         if (ck == QLatin1String("XYZ")) {
-            c[NCOOR] = TrimLeadingZeros(comp.field(1));
-            c[ECOOR] = TrimLeadingZeros(comp.field(2));
-            c[ZCOOR] = TrimLeadingZeros(comp.field(3));
+            c[NCOOR] = TrimLeadingZeros(comp.value(1));
+            c[ECOOR] = TrimLeadingZeros(comp.value(2));
+            c[ZCOOR] = TrimLeadingZeros(comp.value(3));
             observed = QStringLiteral("坐标");
         } else if (!stn && (ck == QLatin1String("HV") || ck == QLatin1String("SD") || ck == QLatin1String("HD"))) {
-            const QString ha = comp.field(1);
-            const QString va = ck == QLatin1String("HV") ? lastValue(comp, 1) : comp.field(2);
+            const QString ha = comp.value(1);
+            const QString va = ck == QLatin1String("HV") ? lastValue(comp, 1) : comp.value(2);
             c[HA] = angle(ha);
             c[VA] = angle(va);
             if (ck == QLatin1String("HV")) {

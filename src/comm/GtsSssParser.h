@@ -22,11 +22,19 @@ ParsedRows ParseSssMeas(const QString& text);
 /// SSS coordinates (name,E,N,Z,code lines): CoorEdit.
 ParsedRows ParseSssCoor(const QString& text);
 
-/// Removes the transfer framing: of every whole block of 136 bytes the 128 bytes after
-/// its first are kept; a final shorter block is dropped.
+/// Removes the transfer framing. Blocks are found by their framing: STX, the records
+/// (128 bytes), a 4-byte check, ETX, then CR LF, LF alone or no line end; the records
+/// of every whole block are kept. A block without its ETX, or whose CR LF ends the text
+/// after the CR, was not received whole and is dropped. A text without any STX is cut
+/// every 136 bytes, keeping the 128 bytes after each block's first; a final shorter
+/// block is dropped.
 QByteArray UnblockGts(const QByteArray& received);
+/// The records of a GTS text: UnblockGts of a transfer; a text without any STX (a job
+/// saved as a file without framing) is the records already, less its line ends.
+QByteArray GtsRecords(const QByteArray& received);
 /// GTS records of an unblocked text as comma lines ended by CR LF, one per record:
-/// the kind name, the point name and the values in column order.
+/// the kind name, the point name and the values in column order. A record opens with
+/// "_+", or, for a station, with "_'" as some instruments write it.
 QString DecodeGtsMeas(const QByteArray& unblocked);
 /// GTS coordinate records as "name,N,E,Z" lines.
 QString DecodeGtsCoor(const QByteArray& unblocked);

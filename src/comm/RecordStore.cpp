@@ -104,6 +104,23 @@ QList<QStringView> crlfLines(QStringView text, QStringView* tail)
     return lines;
 }
 
+QList<QStringView> lfLines(QStringView text, QStringView* tail)
+{
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        if (lf < 0)
+            break;
+        const qsizetype end = lf > start && text.at(lf - 1) == QLatin1Char('\r') ? lf - 1 : lf;
+        lines.append(text.mid(start, end - start));
+        start = lf + 1;
+    }
+    if (tail)
+        *tail = text.mid(start);
+    return lines;
+}
+
 CommaLine::CommaLine(QStringView line) : m_line(line)
 {
     const QChar* d = line.data();
@@ -118,6 +135,15 @@ QString CommaLine::field(int n) const
         return QString();
     const qsizetype start = n == 1 ? 0 : m_commas[n - 2] + 1;
     return m_line.mid(start, m_commas[n - 1] - start).toString();
+}
+
+QString CommaLine::value(int n) const
+{
+    if (n < 1 || n > m_commas.size() + 1)
+        return QString();
+    const qsizetype start = n == 1 ? 0 : m_commas[n - 2] + 1;
+    const qsizetype end = n > m_commas.size() ? m_line.size() : m_commas[n - 1];
+    return m_line.mid(start, end - start).toString();
 }
 
 QString CommaLine::restAfter(int n) const

@@ -50,6 +50,9 @@ bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink
 /// The lines of an instrument text: pieces ended by CR LF. A final piece that is not
 /// followed by CR LF is not a line. `tail`, when given, receives that final piece.
 QList<QStringView> crlfLines(QStringView text, QStringView* tail = nullptr);
+/// The lines of a text written by field software: pieces ended by LF, a CR before the
+/// LF dropped, so CR LF and LF line ends read alike. `tail` as for crlfLines.
+QList<QStringView> lfLines(QStringView text, QStringView* tail = nullptr);
 
 /// One comma line: fields are ended by commas ("F1,F2,...,Fn,"). A field whose closing
 /// comma is missing is empty; text after the last comma belongs to no field.
@@ -62,6 +65,9 @@ public:
     /// Field n (counting from 1): the text before its closing comma, or "" when that
     /// comma is missing.
     QString field(int n) const;
+    /// Value n (counting from 1) of a line whose values are separated by commas: the
+    /// text after the comma before it up to the next comma or the end of the line.
+    QString value(int n) const;
     /// Everything after the comma that closes field n (n = 0: the whole line); "" when
     /// that comma is missing.
     QString restAfter(int n) const;

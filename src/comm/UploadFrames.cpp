@@ -10,9 +10,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr char STX = 0x02;
-constexpr char ETX = 0x03;
-
 QByteArray encode(const QString& text)
 {
     return encodeOutput(text);
@@ -65,10 +62,10 @@ QString lf(double v) { return QString::asprintf("%lf", v); }
 QByteArray frame(const QByteArray& payload, bool withCheck)
 {
     QByteArray f;
-    f.append(STX).append(payload);
+    f.append(kStx).append(payload);
     if (withCheck)
         f.append(blockCheck(payload));
-    f.append(ETX).append("\r\n");
+    f.append(kEtx).append("\r\n");
     return f;
 }
 
@@ -163,7 +160,7 @@ QList<QByteArray> gtsDataFrames(const QByteArray& records)
         QByteArray piece = text.mid(at, 128);
         piece.append(QByteArray(128 - piece.size(), ' '));
         QByteArray f;
-        f.append(STX).append(piece).append(char('0' + block % 10)).append(blockCheck(piece)).append(ETX).append("\r\n");
+        f.append(kStx).append(piece).append(char('0' + block % 10)).append(blockCheck(piece)).append(kEtx).append("\r\n");
         frames << f;
     }
     return frames;

@@ -1,5 +1,6 @@
 #include "db/ProjectDatabase.h"
 #include "db/Schema.h"
+#include "base/InstallPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,7 +95,8 @@ QString ProjectDatabase::defaultPath()
     if (!home.isEmpty())
         return QDir(QString::fromLocal8Bit(home)).filePath(QStringLiteral("Adjustment.db"));
     const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (!appDir.isEmpty() && QFileInfo(appDir).isWritable())
+    // An installed tree's bin/ (/usr/bin) is no place for a user's data, even when writable.
+    if (!appDir.isEmpty() && QFileInfo(appDir).isWritable() && !runsInstalled())
         return QDir(appDir).filePath(QStringLiteral("Adjustment.db"));
     QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     if (data.isEmpty())

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QHash>
+
 #include "base/Messages.h"
 #include "db/DataKind.h"
 #include "base/TextCodec.h"
@@ -195,11 +197,43 @@ void appendDxfPoint(Writer& w, const PointCells<Text>& p)
     w.raw("\r\n50\r\n45\r\n0\r\n");
 }
 
-/// The first bytes of the file, before any point.
-void beginPointFile(Writer& w, PointFormat format)
+/// Appends the shortest text that reads back as the value (512345.123 stays so).
+void appendNumber(std::string& out, double v)
 {
-    if (format == PointFormat::Dxf)
-        w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+/// The HEADER section: without it readers take the text in their own code page and a
+/// GBK "导1" comes out as "µ¼1". GBK text is an R12 drawing (AC1009) in code page
+/// ANSI_936; UTF-8 text needs a version whose text is UTF-8 (AC1021, R2007), where the
+/// code page names the drawing's language for readers that convert it back.
+void appendDxfHeader(Writer& w)
+{
+    w.raw("0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\n");
+    w.raw(outputEncoding() == Encoding::Utf8 ? "AC1021" : "AC1009");
+    w.raw("\r\n9\r\n$DWGCODEPAGE\r\n3\r\nANSI_936\r\n0\r\nENDSEC\r\n");
+}
+
+/// A segment of the plot as a LINE on its own layer; each end takes the height of the
+/// first point of its name (0 when there is none), as the circles stand at theirs.
+void appendDxfLine(Writer& w, const PlotSegment& s, const QHash<QString, QString>& heights)
+{
+    double unused = 0;
+    w.raw("LINE\r\n8\r\nMAVO_LINE\r\n10\r\n");
+    appendNumber(w.out, s.e1);
+    w.raw("\r\n20\r\n");
+    appendNumber(w.out, s.n1);
+    w.raw("\r\n30\r\n");
+    w.text(coordinateGroup(heights.value(s.from), &unused));
+    w.raw("\r\n11\r\n");
+    appendNumber(w.out, s.e2);
+    w.raw("\r\n21\r\n");
+    appendNumber(w.out, s.n2);
+    w.raw("\r\n31\r\n");
+    w.text(coordinateGroup(heights.value(s.to), &unused));
+    w.raw("\r\n0\r\n");
 }
 
 template <class Text>
@@ -229,11 +263,31 @@ void appendPoint(Writer& w, PointFormat format, const PointCells<Text>& p)
     }
 }
 
-/// The last bytes of the file, after every point.
-void endPointFile(Writer& w, PointFormat format)
+/// The first bytes of the file, before any point.
+void beginPointFile(Writer& w, PointFormat format)
 {
-    if (format == PointFormat::Dxf)
-        w.raw("ENDSEC\r\n0\r\nEOF");
+    if (format == PointFormat::Dxf) {
+        appendDxfHeader(w);
+        w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
+    }
+}
+
+/// Keeps the height text of the first point of each name, for the lines' ends.
+void noteHeight(QHash<QString, QString>& heights, const QString& name, const QString& z)
+{
+    if (!heights.contains(name))
+        heights.insert(name, z);
+}
+
+/// The last bytes of the file, after every point: in a DXF the lines, with the
+/// heights of the points' names.
+void endPointFile(Writer& w, PointFormat format, const QList<PlotSegment>& lines, const QHash<QString, QString>& heights)
+{
+    if (format != PointFormat::Dxf)
+        return;
+    for (const PlotSegment& s : lines)
+        appendDxfLine(w, s, heights);
+    w.raw("ENDSEC\r\n0\r\nEOF");
 }
 
 const QStringList& pointFields()
@@ -270,14 +324,19 @@ QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
     return points;
 }
 
-QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable)
+QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable,
+                          const QList<PlotSegment>& lines)
 {
     Writer w;
-    w.out.reserve(size_t(64 + points.size() * (format == PointFormat::Dxf ? 360 : 56)));
+    w.out.reserve(size_t(160 + points.size() * (format == PointFormat::Dxf ? 360 : 56) + lines.size() * 120));
     beginPointFile(w, format);
-    for (const PointRecord& p : points)
+    QHash<QString, QString> heights;
+    for (const PointRecord& p : points) {
         appendPoint(w, format, PointCells<QString>{p.id, p.name, p.n, p.e, p.z, p.code});
-    endPointFile(w, format);
+        if (!lines.isEmpty())
+            noteHeight(heights, p.name, p.z);
+    }
+    endPointFile(w, format, lines, heights);
     if (unencodable)
         *unencodable = w.lost;
     return w.bytes().toByteArray();
@@ -303,7 +362,8 @@ QString pointFormatFilter(PointFormat format)
 
 QString pointFormatSuffix(PointFormat format) { return format == PointFormat::Dxf ? QStringLiteral("dxf") : QStringLiteral("dat"); }
 
-bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink)
+bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink,
+                  const QList<PlotSegment>& lines)
 {
     if (!pointExportAccepts(kind)) {
         sink.message(QStringLiteral("列表数据不含坐标信息,未能输出!"), IMessageSink::Icon::Warning);
@@ -318,17 +378,23 @@ bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QStri
     w.file = file ? &*file : nullptr;
     w.out.reserve(80 * 1024);
     beginPointFile(w, format);
-    db.ForEachTextRow(QStringLiteral("select * from ") + pointSourceTable(kind), pointFields(),
+    // `lines` join points of CoorEdit (the plot's table) only.
+    const QString table = pointSourceTable(kind);
+    const QList<PlotSegment> drawn = table == QLatin1String("CoorEdit") ? lines : QList<PlotSegment>();
+    QHash<QString, QString> heights;
+    auto text = [](QByteArrayView c) { return c.isNull() ? QString() : QString::fromUtf8(c); };
+    db.ForEachTextRow(QStringLiteral("select * from ") + table, pointFields(),
                       [&](std::span<const QByteArrayView> c) {
-                          if (std::all_of(c.begin(), c.end(), isAscii)) {
+                          if (std::all_of(c.begin(), c.end(), isAscii))
                               appendPoint(w, format, PointCells<QByteArrayView>{c[0], c[1], c[2], c[3], c[4], c[5]});
-                          } else {
-                              auto text = [&c](int i) { return c[i].isNull() ? QString() : QString::fromUtf8(c[i]); };
-                              appendPoint(w, format, PointCells<QString>{text(0), text(1), text(2), text(3), text(4), text(5)});
-                          }
+                          else
+                              appendPoint(w, format, PointCells<QString>{text(c[0]), text(c[1]), text(c[2]), text(c[3]),
+                                                                         text(c[4]), text(c[5])});
+                          if (!drawn.isEmpty())
+                              noteHeight(heights, text(c[1]), text(c[4]));
                           w.flushSome();
                       }, {}, false);
-    endPointFile(w, format);
+    endPointFile(w, format, drawn, heights);
     w.finish();
     if (w.lost > 0)
         sink.message(unencodableNote(w.lost), IMessageSink::Icon::Information);

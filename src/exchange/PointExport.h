@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include "plot/PlotModel.h"
+
 namespace kestrel {
 
 class ProjectDatabase;
@@ -24,8 +26,12 @@ QString pointSourceTable(int kind);
 QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table);
 
 /// The file's bytes: CR LF line ends, the output encoding; *unencodable counts the
-/// characters written as "?".
-QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable = nullptr);
+/// characters written as "?". A DXF starts with a HEADER that names the version and
+/// code page of its text (AC1009 and ANSI_936 for GBK, AC1021 for UTF-8) and draws
+/// `lines` (the plot's connected segments) as LINE entities on layer MAVO_LINE after
+/// the points; the other formats have no lines.
+QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, int* unencodable = nullptr,
+                          const QList<PlotSegment>& lines = {});
 
 /// Caption and filter (Qt form) of the save dialog, and the default extension.
 QString pointFormatCaption(PointFormat format);
@@ -34,6 +40,9 @@ QString pointFormatSuffix(PointFormat format);
 
 /// The whole export: checks the kind ("列表数据不含坐标信息,未能输出!"), reads the
 /// source table, writes the file and shows "数据导出成功！". False when it stopped.
-bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink);
+/// `lines` join points of CoorEdit (the plot's table): they go into a DXF of CoorEdit
+/// only.
+bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QString& path, IMessageSink& sink,
+                  const QList<PlotSegment>& lines = {});
 
 } // namespace kestrel

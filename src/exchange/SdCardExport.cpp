@@ -220,15 +220,4 @@ bool exportSdCard(ProjectDatabase& db, const SdCardOptions& o, IMessageSink& sin
     return true;
 }
 
-QDateTime programNow()
-{
-    const QByteArray env = qgetenv("KESTREL_NOW");
-    if (!env.isEmpty()) {
-        const QDateTime t = QDateTime::fromString(QString::fromLatin1(env), Qt::ISODate);
-        if (t.isValid())
-            return t;
-    }
-    return QDateTime::currentDateTime();
-}
-
 } // namespace kestrel

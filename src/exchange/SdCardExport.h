@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/Clock.h"
 #include "exchange/PointExport.h"
 
 namespace kestrel {
@@ -51,9 +52,5 @@ SdCardFiles buildSdCardFiles(const QList<PointRecord>& points, const SdCardOptio
 /// command ("Can not create a folder path!", "Open file failed!", the 3000-record
 /// messages, "Success!"). True when the files were written.
 bool exportSdCard(ProjectDatabase& db, const SdCardOptions& o, IMessageSink& sink);
-
-/// The local date and time the program writes: KESTREL_NOW ("2008-03-05T09:07:03")
-/// when set, else the clock.
-QDateTime programNow();
 
 } // namespace kestrel

@@ -58,12 +58,12 @@ QStringList splitFields(const QString& line, QChar sep, int count)
 /// Stores the rows in `table` after emptying it, in one transaction; on a failure the
 /// table keeps what it held before and the database's text has been shown.
 bool replaceTable(ProjectDatabase& db, const QString& table, const QStringList& columns,
-                  const QList<QStringList>& rows, const QList<int>& positions)
+                  const QList<QStringList>& rows, const QList<int>& positions, bool trim = true)
 {
     Transaction t(db);
     if (!db.ExecuteSql(QStringLiteral("delete from ") + table))
         return false;
-    if (!insertRows(db, table, columns, rows, positions))
+    if (!insertRows(db, table, columns, rows, positions, trim))
         return false;
     return t.commit();
 }
@@ -196,13 +196,14 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
             break;
         const QStringList f = splitFields(first, QLatin1Char(','), 5);
         const QStringList g = splitFields(i + 1 < lines.size() ? lines.at(i + 1) : QString(), QLatin1Char(','), 4);
-        out.list.rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(2).trimmed(),
-                                     f.at(1).trimmed(), f.at(3).trimmed(), f.at(4).trimmed(),
+        // The five fields stay as written (the job export writes them so), so that an
+        // exported job reads back the same; the settings line is read trimmed.
+        out.list.rows << QStringList{QString::number(++number), attr, f.at(0), f.at(2), f.at(1), f.at(3), f.at(4),
                                      unitLabel(g.at(0).trimmed()), fineReadingLabel(g.at(1).trimmed()),
                                      g.at(2).trimmed(), g.at(3).trimmed()};
     }
     out.ok = replaceTable(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
-                          out.list.rows, {0, 1, 2, 3, 4, 5, 6});
+                          out.list.rows, {0, 1, 2, 3, 4, 5, 6}, false);
     return out;
 }
 
@@ -371,12 +372,13 @@ QChar separatorChar(int index)
 }
 
 bool insertRows(ProjectDatabase& db, const QString& table, const QStringList& columns, const QList<QStringList>& rows,
-                const QList<int>& positions)
+                const QList<int>& positions, bool trim)
 {
     return bulkInsert(db, table, columns, rows.size(), [&](qsizetype r, int c) {
         const QStringList& row = rows.at(r);
         const int p = positions.at(c);
-        return p < row.size() ? QStringView(row.at(p)).trimmed() : QStringView();
+        const QStringView v = p < row.size() ? QStringView(row.at(p)) : QStringView();
+        return trim ? v.trimmed() : v;
     });
 }
 

@@ -42,6 +42,15 @@ void run(Run& r, int mode = 0, int grade = 0, int dist = 0)
 
 const QString kDone = QStringLiteral("平差计算完成!");
 
+// The messages of a run without the tolerance verdict (toleranceVerdict() checks it):
+// traverses built with deliberate errors are over the strict grades' limits.
+QStringList withoutVerdict(QStringList messages)
+{
+    for (const char* v : {"角度闭合差超限!", "导线全长相对闭合差超限!", "高差闭合差超限!"})
+        messages.removeAll(QString::fromUtf8(v));
+    return messages;
+}
+
 } // namespace
 
 class TestAdjustCalc : public QObject {
@@ -358,7 +367,8 @@ private slots:
                                        {"", "Q", "90.0003", "", "", "", "", "", "", "", "", "1100", "1000"},
                                        {"", "P", "90.0003", "", "", "", "", "", "", "", "", "1000", "1000"}});
         run(r, 0, 0);
-        QCOMPARE(r.sink.messages, QStringList{kDone});
+        // 三等: |fb| = 12" > 3.6 * sqrt(4) = 7.2", K = 13418 < 55000
+        QCOMPARE(r.sink.messages, (QStringList{QStringLiteral("角度闭合差超限!"), QStringLiteral("导线全长相对闭合差超限!"), kDone}));
         QCOMPARE(r.fields.fb, QStringLiteral("12"));
         QCOMPARE(r.fields.sumAngle, QStringLiteral("360.0012"));
         QCOMPARE(r.fields.sumAdjAngle, QStringLiteral("360.0000"));
@@ -505,7 +515,7 @@ private slots:
         r.grid = makeGrid(ADJ_TWO_ANGLE, rows);
         run(r, mode, 2);
         QCOMPARE(r.outcome, AdjustOutcome::Completed);
-        QCOMPARE(r.sink.messages, QStringList{kDone});
+        QCOMPARE(withoutVerdict(r.sink.messages), QStringList{kDone});
         QCOMPARE(r.fields.fb, QString::number(fb));
 
         // The corrections remove the misclosure: Σc = -fb (left) or +fb (right).
@@ -575,7 +585,7 @@ private slots:
         r.grid = makeGrid(ADJ_ONE_ANGLE, rows);
         r.fields.fb = QStringLiteral("keep");
         run(r, mode, 0);
-        QCOMPARE(r.sink.messages, QStringList{kDone});
+        QCOMPARE(withoutVerdict(r.sink.messages), QStringList{kDone});
         QCOMPARE(r.fields.fb, QStringLiteral("keep"));
         double ex = p.front().x - cellNumber(rows[n - 1][9]), ey = p.front().y - cellNumber(rows[n - 1][10]);
         for (int i = 1; i <= n - 2; ++i) {
@@ -670,7 +680,7 @@ private slots:
             r.grid = makeGrid(ADJ_CLOSED_OUTER, rows);
         }
         run(r, 0, 1);
-        QCOMPARE(r.sink.messages, QStringList{kDone});
+        QCOMPARE(withoutVerdict(r.sink.messages), QStringList{kDone});
         QCOMPARE(r.fields.fb, QString::number(fb));
         const int n = r.grid.rowCount();
         const int first = kind == ADJ_CLOSED ? 0 : 1;
@@ -810,6 +820,126 @@ private slots:
         run(one);
         QCOMPARE(one.sink.messages, QStringList{kDone});
         QCOMPARE(one.fields.fh, QStringLiteral("0.00000"));
+    }
+
+    // ---- tolerance verdict and cells that are not numbers ---------------------------
+    void toleranceVerdict_data()
+    {
+        // Limits: angle fr of the final step; relative closure 1/K of the same grade
+        // table (三等 1/55000, 四等 1/35000, 一级 1/15000, 二级 1/10000, 三级 1/5000);
+        // leveling fh against fr in mm. The worked examples' figures are in their
+        // .expected files.
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("grade");
+        QTest::addColumn<int>("dist");
+        QTest::addColumn<QStringList>("verdict");
+        const QString angle = QStringLiteral("角度闭合差超限!"), rel = QStringLiteral("导线全长相对闭合差超限!"),
+                      level = QStringLiteral("高差闭合差超限!");
+        QTest::newRow("kind 0 三等: fb 12 > 8.05, K 14144") << "kind0_outer_square" << 0 << 0 << QStringList{angle, rel};
+        QTest::newRow("kind 0 一级: fb 12 < 22.36, K 14144 < 15000") << "kind0_outer_square" << 2 << 0 << QStringList{rel};
+        QTest::newRow("kind 0 二级: within both") << "kind0_outer_square" << 3 << 0 << QStringList{};
+        QTest::newRow("kind 1 四等: fb 12 > 10") << "kind1_closed_square" << 1 << 0 << QStringList{angle, rel};
+        QTest::newRow("kind 3 三等: fb 6 < 6.24, K 8944") << "kind3_connecting" << 0 << 0 << QStringList{rel};
+        QTest::newRow("kind 4 二级: K 8944 < 10000, no fb") << "kind4_connecting" << 3 << 0 << QStringList{rel};
+        QTest::newRow("kind 4 三级: K 8944 >= 5000") << "kind4_connecting" << 4 << 0 << QStringList{};
+        QTest::newRow("kind 2: no closure") << "kind2_spur" << 0 << 0 << QStringList{};
+        QTest::newRow("kind 5 二等: 10 mm > 2.53 mm") << "kind5_closed_leveling" << 0 << 0 << QStringList{level};
+        QTest::newRow("kind 5 四等: 10 mm < 12.65 mm") << "kind5_closed_leveling" << 2 << 0 << QStringList{};
+        QTest::newRow("kind 5 二等 by stations: no limit") << "kind5_closed_leveling" << 0 << 1 << QStringList{};
+        QTest::newRow("kind 6 三等: 12 mm equal to its limit") << "kind6_annexed_leveling" << 1 << 0 << QStringList{};
+        QTest::newRow("kind 6 三等 by stations: 12 mm > 3*sqrt(10)") << "kind6_annexed_leveling" << 1 << 1 << QStringList{level};
+        QTest::newRow("kind 7: no closure") << "kind7_spur_leveling" << 0 << 0 << QStringList{};
+    }
+    void toleranceVerdict()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, grade);
+        QFETCH(int, dist);
+        QFETCH(QStringList, verdict);
+        Run r;
+        r.grid = AdjustGrid(file.mid(4, 1).toInt());
+        QVERIFY(loadGridCsv(r.grid, QStringLiteral(TEST_DATA_DIR "/adjust/") + file + QStringLiteral(".csv"), r.sink));
+        r.sink.clear();
+        r.fields.fb = QStringLiteral("999"); // kinds without fb keep it and are not judged by it
+        r.fields.fbOverLimit = true;
+        run(r, 0, grade, dist);
+        QCOMPARE(r.outcome, AdjustOutcome::Completed);
+        QCOMPARE(r.sink.messages, verdict + QStringList{kDone});
+        QCOMPARE(r.fields.fbOverLimit, verdict.contains(QStringLiteral("角度闭合差超限!")));
+        QCOMPARE(r.fields.KOverLimit, verdict.contains(QStringLiteral("导线全长相对闭合差超限!")));
+        QCOMPARE(r.fields.fhOverLimit, verdict.contains(QStringLiteral("高差闭合差超限!")));
+    }
+
+    void numberTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::newRow("angle") << "110.4027" << true;
+        QTest::newRow("blanks around") << " -12.5\t" << true;
+        QTest::newRow("exponent") << "1e3" << true;
+        QTest::newRow("plus") << "+7" << true;
+        QTest::newRow("letter inside") << "110.4x27" << false;
+        QTest::newRow("decimal comma") << "1,5" << false;
+        QTest::newRow("two points") << "1.2.3" << false;
+        QTest::newRow("blank inside") << "12 5" << false;
+        QTest::newRow("full-width digits") << "１２" << false;
+        QTest::newRow("nan") << "nan" << false;
+        QTest::newRow("inf") << "inf" << false;
+        QTest::newRow("overflow") << "1e400" << false;
+        QTest::newRow("double sign") << "--1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void numberTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QCOMPARE(isNumberText(text), number);
+    }
+
+    void nonNumberCellsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("angle") << "kind1_closed_square" << 2 << 2 << "110.4x27" << "第3行 观测角度 不是有效的数值";
+        QTest::newRow("known coordinate") << "kind1_closed_square" << 4 << 12 << "1000m" << "第5行 Y坐标(m) 不是有效的数值";
+        QTest::newRow("level distance") << "kind5_closed_leveling" << 1 << 2 << "200,0" << "第2行 距离(m) 不是有效的数值";
+        QTest::newRow("spur height") << "kind7_spur_leveling" << 0 << 5 << "BM" << "第1行 高程H(m) 不是有效的数值";
+    }
+    void nonNumberCellsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Run r;
+        r.grid = AdjustGrid(file.mid(4, 1).toInt());
+        QVERIFY(loadGridCsv(r.grid, QStringLiteral(TEST_DATA_DIR "/adjust/") + file + QStringLiteral(".csv"), r.sink));
+        run(r); // computed once, so that a refused run has results to leave alone
+        r.grid.setText(row, column, text);
+        const QString before = r.grid.toCsv();
+        const QStringList fields{r.fields.fb, r.fields.K, r.fields.L, r.fields.fr, r.fields.fh};
+        const bool over = r.fields.KOverLimit || r.fields.fhOverLimit;
+        r.sink.clear();
+        run(r);
+        QCOMPARE(r.outcome, AdjustOutcome::Stopped);
+        QCOMPARE(r.sink.messages, QStringList{message});
+        QCOMPARE(r.grid.toCsv(), before);
+        QCOMPARE((QStringList{r.fields.fb, r.fields.K, r.fields.L, r.fields.fr, r.fields.fh}), fields);
+        QCOMPARE(r.fields.KOverLimit || r.fields.fhOverLimit, over);
+        int badRow = -1, badColumn = -1;
+        QVERIFY(firstNonNumberCell(r.grid, &badRow, &badColumn));
+        QCOMPARE((QList<int>{badRow, badColumn}), (QList<int>{row, column}));
+
+        // Empty input cells keep their meaning (0); only texts are refused.
+        r.grid.setText(row, column, QStringLiteral(" "));
+        QVERIFY(!firstNonNumberCell(r.grid, &badRow, &badColumn));
+        r.sink.clear();
+        run(r);
+        QVERIFY(!r.sink.messages.join(QString()).contains(QStringLiteral("不是有效的数值")));
     }
 
     void survivesArbitraryCells()

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -220,6 +221,72 @@ private slots:
         QVERIFY(readFile(pdf).startsWith("%PDF"));
     }
 
+    void overLimitShownInRed()
+    {
+        setKind(ADJ_CLOSED);
+        RecordingSink ignored;
+        QVERIFY(loadGridCsv(m_form->grid(), dataPath(QStringLiteral("adjust/kind1_closed_square.csv")), ignored));
+        child<QLineEdit>("projectEdit")->setText(QStringLiteral("城北控制网"));
+        button("calcButton")->click();
+        // 三等: |fb| = 12" > 7.2", K = 13418 below 55000
+        QCOMPARE(m_sink.messages, (QStringList{"角度闭合差超限!", "导线全长相对闭合差超限!", "平差计算完成!"}));
+        auto textColour = [this](const char* name) { return child<QLineEdit>(name)->palette().color(QPalette::Text); };
+        QCOMPARE(textColour("fbEdit"), QColor(Qt::red));
+        QCOMPARE(textColour("KEdit"), QColor(Qt::red));
+        QVERIFY(textColour("frEdit") != QColor(Qt::red) && textColour("fEdit") != QColor(Qt::red));
+        const QByteArray shot = qgetenv("KESTREL_SHOT");
+        if (!shot.isEmpty())
+            QVERIFY(m_form->grab().save(QString::fromLocal8Bit(shot)));
+
+        // 二级: 16 * sqrt(4) = 32" and 1/10000 hold; the red goes
+        m_sink.clear();
+        child<QComboBox>("gradeCombo")->setCurrentIndex(3);
+        button("calcButton")->click();
+        QCOMPARE(m_sink.messages, QStringList{"平差计算完成!"});
+        QVERIFY(textColour("fbEdit") != QColor(Qt::red) && textColour("KEdit") != QColor(Qt::red));
+
+        // leveling: fh over the 二等 limit 4 * sqrt(0.4) mm
+        setKind(ADJ_LEVEL_CLOSED);
+        QVERIFY(loadGridCsv(m_form->grid(), dataPath(QStringLiteral("adjust/kind5_closed_leveling.csv")), ignored));
+        m_sink.clear();
+        button("calcButton")->click();
+        QCOMPARE(m_sink.messages, (QStringList{"高差闭合差超限!", "平差计算完成!"}));
+        QCOMPARE(textColour("fhEdit"), QColor(Qt::red));
+    }
+
+    void cellThatIsNotANumberIsSelected()
+    {
+        setKind(ADJ_CLOSED);
+        RecordingSink ignored;
+        QVERIFY(loadGridCsv(m_form->grid(), dataPath(QStringLiteral("adjust/kind1_closed_square.csv")), ignored));
+        qobject_cast<AdjustGridModel*>(m_form->gridView()->model())->reset();
+        typeRow(2, 2, {"110.4x27"});
+        const QString before = m_form->grid().toCsv();
+        child<QLineEdit>("fbEdit")->setText(QStringLiteral("7"));
+        button("calcButton")->click();
+        QCOMPARE(m_sink.messages, QStringList{"第3行 观测角度 不是有效的数值"});
+        QCOMPARE(m_form->grid().toCsv(), before);
+        QCOMPARE(field("fbEdit"), QStringLiteral("7"));
+        const QModelIndex cur = m_form->gridView()->currentIndex();
+        QCOMPARE((QList<int>{cur.row(), cur.column()}), (QList<int>{2, 2}));
+    }
+
+    void printOpensAPreview()
+    {
+        m_report->setReport(QStringLiteral("<p>平差报告</p>"));
+        m_report->show();
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QPrintPreviewDialog*>(w); d && d->isVisible()) {
+                    title = d->windowTitle();
+                    d->reject();
+                }
+        });
+        QTest::mouseClick(m_report->findChild<QPushButton*>(QStringLiteral("printButton")), Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("打印预览"));
+    }
+
     void deleteOnlyFromTheSequenceColumn()
     {
         setKind(ADJ_LEVEL_SPUR);
@@ -310,7 +377,7 @@ private slots:
             form->findChild<QPushButton*>(QStringLiteral("calcButton"))->click();
             form->findChild<QPushButton*>(QStringLiteral("reportButton"))->click();
             QVERIFY(m_sink.messages.contains(QStringLiteral("成功生成报表，请切换到平差报告标签！")));
-            QCOMPARE(tabs->currentWidget(), form); // the form does not switch tabs
+            QCOMPARE(tabs->currentWidget(), report); // the report is shown at once
             QVERIFY(report->reportText().contains(QStringLiteral("11.25000")));
         }
         setTheApp(nullptr);

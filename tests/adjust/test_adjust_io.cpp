@@ -194,7 +194,12 @@ private slots:
         AdjustFields f;
         calculateAdjustment(g, AdjustOptions{}, f, sink);
         QVERIFY(writeReportTables(db, g, f, ReportNames{QStringLiteral("P"), QString(), QString(), QStringLiteral("二等")}));
+        // the signature line carries the day the report is made
+        qputenv("KESTREL_NOW", "2008-03-05T09:07:03");
         const QString html = renderReportHtml(db, ADJ_LEVEL_SPUR);
+        qunsetenv("KESTREL_NOW");
+        QVERIFY(html.contains(QStringLiteral("日期：2008年3月5日")));
+        QVERIFY(renderReportHtml(db, ADJ_LEVEL_SPUR).contains(QStringLiteral("日期：%1年").arg(QDate::currentDate().year())));
         QVERIFY(html.contains(QStringLiteral("&lt;BM&amp;1&gt;")));
         QVERIFY(html.contains(QStringLiteral("11.25000")));
         QString error;
@@ -290,6 +295,18 @@ private slots:
         QCOMPARE(QString::fromUtf8(sqliteShell(dbPath, "select Level from SpurLeveling order by rowid")), QStringLiteral("\n0.50000\n0.25000\n"));
     }
 
+    void cliWarningLetsTheCalculationFinish()
+    {
+        // fb = 1" over three equal largest angles: the corrections overshoot, the azimuth
+        // does not close, and the calculation still runs to its end: exit 0.
+        const CliResult r = runCli({"--db", path(QStringLiteral("warn-cli.db")), "adjust", "--kind", "1",
+                                    fixture(QStringLiteral("kind1_azimuth_open.csv"))});
+        const QStringList lines = cliLines(r);
+        QVERIFY(lines.contains(QStringLiteral("message=方位角不闭合!")));
+        QCOMPARE(lines.last(), QStringLiteral("message=平差计算完成!"));
+        QCOMPARE(r.exitCode, 0);
+    }
+
     void cliFailures_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -303,6 +320,7 @@ private slots:
         QTest::newRow("too few rows") << QStringList{"--kind", "1", "@kind1_two_rows.csv"} << 1 << "message=点数小于3，不满足计算条件!";
         QTest::newRow("wrong columns") << QStringList{"--kind", "2", "@kind1_closed_square.csv"} << 1 << "message=文件有13列，当前平差类型需要9列";
         QTest::newRow("missing file") << QStringList{"--kind", "2", "/nonexistent/x.csv"} << 1 << "message=打开文件失败：/nonexistent/x.csv";
+        QTest::newRow("cell not a number") << QStringList{"--kind", "1", "@kind1_bad_angle.csv"} << 1 << "message=第3行 观测角度 不是有效的数值";
         QTest::newRow("unwritable out") << QStringList{"--kind", "5", "@kind5_closed_leveling.csv", "--out", "/nonexistent/o.csv"} << 1 << "message=Open file failed!";
     }
     void cliFailures()

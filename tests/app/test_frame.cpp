@@ -62,7 +62,7 @@ private slots:
     {
         QCOMPARE(m_frame->windowTitle(), QStringLiteral("外业数据中心"));
         QVERIFY(menu(QStringLiteral("文件(&F)")));
-        QCOMPARE(entries(menu(QStringLiteral("文件(&F)"))), QStringList({"打开(&O)...", "退出(&X)"}));
+        QCOMPARE(entries(menu(QStringLiteral("文件(&F)"))), QStringList({"打开(&O)...", "恢复上次的工作数据", "退出(&X)"}));
         QCOMPARE(m_frame->commands().action(57645)->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
         QCOMPARE(entries(menu(QStringLiteral("显示(&S)"))),
                  QStringList({"主工具栏(&T)", "左侧工具栏(&L)", "右侧工具栏(&R)", "状态栏(&S)"}));

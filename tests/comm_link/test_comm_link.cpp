@@ -36,6 +36,19 @@ ComSettings port1(int protocol = 0)
     return s;
 }
 
+// Every row of a table as "Table: COL=value; ..." with the empty columns left out, the
+// form of the record parsers' expected files; read with the sqlite3 shell.
+QStringList dumpTable(const QString& db, const QString& table)
+{
+    const QStringList cols = QString::fromUtf8(sqliteShell(db, QStringLiteral("select name from pragma_table_info('%1');").arg(table)))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList cells;
+    for (const QString& c : cols)
+        cells << QStringLiteral("case when coalesce(%1,'')<>'' then '; %1='||%1 else '' end").arg(c);
+    const QString sql = QStringLiteral("select '%1: '||substr(%2,3) from %1 order by rowid;").arg(table, cells.join(QStringLiteral("||")));
+    return QString::fromUtf8(sqliteShell(db, sql)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QProcessEnvironment envWithPort(int port, const std::string& path)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -70,6 +83,8 @@ private slots:
     void cliFailureLeavesTables();
     void cliParseDownload_data();
     void cliParseDownload();
+    void cliFieldShapeDownloads_data();
+    void cliFieldShapeDownloads();
     void cliUsage_data();
     void cliUsage();
 };
@@ -549,6 +564,42 @@ void CommLinkTest::cliParseDownload()
     QCOMPARE(sqliteShell(db, query), rows);
     // stdout: the list of the kind, its header line and one line per row.
     QCOMPARE(r.out.count("\r\n"), rows.count('\n') + 1 - (query.contains("BirchMeas") ? 1 : 0));
+}
+
+// Jobs as field instruments send them (the record parsers' fixtures of these shapes),
+// downloaded over the K conversation with either protocol.
+void CommLinkTest::cliFieldShapeDownloads_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("GTS unframed, signed distances, '_ stations") << "gts_field_unframed.txt" << 0 << 0 << "gts_field.expected";
+    QTest::newRow("GTS LF-ended blocks") << "gts_field_lf.bin" << 0 << 1 << "gts_field.expected";
+    QTest::newRow("GTS gon, blocks without line end") << "gts_gon.bin" << 0 << 0 << "gts_gon.expected";
+    QTest::newRow("SSS job file with LF line ends") << "sss_field_job.txt" << 3 << 1 << "sss_field_job.expected";
+}
+
+void CommLinkTest::cliFieldShapeDownloads()
+{
+    QFETCH(QString, file);
+    QFETCH(int, category);
+    QFETCH(int, protocol);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("a.db"));
+    QCOMPARE(runCli({"--db", db, "comconfig", "--protocol", QString::number(protocol)}).exitCode, 0);
+    sim::PtyInstrument inst;
+    QVERIFY(inst.ok());
+    sim::Script script;
+    if (protocol == 1)
+        script.expect("\x06").send("\x06").pause(50);
+    inst.start(script.send(bytes(readFile(dataPath(QStringLiteral("comm/") + file)) + "\x04"), 16, 10));
+    const CliResult r = runCli({"--db", db, "download", "--instrument", "0", "--category", QString::number(category)},
+                               envWithPort(1, inst.slavePath()));
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(dumpTable(db, QStringLiteral("DogwoodMeas")) + dumpTable(db, QStringLiteral("CoorEdit")),
+             fixtureLines(QStringLiteral("comm/") + expected));
 }
 
 void CommLinkTest::cliUsage_data()

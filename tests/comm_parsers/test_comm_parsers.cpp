@@ -218,6 +218,13 @@ private slots:
             << int(KIND_VEGA_COORD) << 4 << gbk("P1,500.000,1000.000,20.000,WALL\r\nJOB NAME\r\nP2,0500.0,01000.0,020.0,墙,x\r\nP3,1,2,3,4")
             << QStringList{"CoorEdit: ID=1; ATTR=Vega_SSS_COOR; SN=P1; NCOOR=1000.000; ECOOR=500.000; ZCOOR=20.000; CODE=WALL",
                            "CoorEdit: ID=2; ATTR=Vega_SSS_COOR; SN=P2; NCOOR=1000.0; ECOOR=500.0; ZCOOR=20.0; CODE=墙,x"};
+        QTest::newRow("sss coor: LF line ends; a height that ends its line")
+            << int(KIND_VEGA_COORD) << 4 << QByteArray("P1,500.000,1000.000,20.000\nP2,1,2,3,C\n")
+            << QStringList{"CoorEdit: ID=1; ATTR=Vega_SSS_COOR; SN=P1; NCOOR=1000.000; ECOOR=500.000; ZCOOR=20.000",
+                           "CoorEdit: ID=2; ATTR=Vega_SSS_COOR; SN=P2; NCOOR=2; ECOOR=1; ZCOOR=3; CODE=C"};
+        QTest::newRow("birch: a value that ends its line is a value")
+            << int(KIND_BIRCH_MEAS) << 0 << QByteArray("D,P5,C5,90.0000,180.0000\r\n")
+            << QStringList{"BirchMeas: ID=1; ATTR=Vega/Lyra_角度; SN=P5; CODE=C5; HA=180.0000; VA=90.0000"};
         QTest::newRow("alder: text without any CR LF stores nothing")
             << int(KIND_ALDER_MEAS) << 0 << QByteArray("A,STN1,1,2,3,1,") << QStringList{};
     }
@@ -262,6 +269,66 @@ private slots:
         QCOMPARE(FormatScaled("+1234", 10000), QStringLiteral("+0.1234"));
         QCOMPARE(FormatScaled("-0500", 1000), QStringLiteral("-0.5000"));
         QCOMPARE(FormatScaled("12", 1000), QStringLiteral("0.0120"));
+    }
+
+    // Blocks are found by STX ... ETX whatever their line end; blocks not received whole
+    // are dropped; a text without STX is the records already.
+    void gtsBlocks_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<QByteArray>("records");
+        const QByteArray a = QByteArray(128, 'a'), b = QByteArray(128, 'b');
+        auto block = [](const QByteArray& payload, const QByteArray& end) { return '\x02' + payload + "0123\x03" + end; };
+        QTest::newRow("CR LF") << block(a, "\r\n") + block(b, "\r\n") << a + b;
+        QTest::newRow("LF") << block(a, "\n") + block(b, "\n") << a + b;
+        QTest::newRow("no line end") << block(a, "") + block(b, "") << a + b;
+        QTest::newRow("bytes between blocks") << "noise" + block(a, "\r\n") + "\r\n\x04?" + block(b, "") << a + b;
+        QTest::newRow("last block without ETX") << block(a, "\n") + block(b, "\n").left(100) << a;
+        QTest::newRow("a block opened again") << block(a, "\n").left(60) + block(b, "\n") << b;
+        QTest::newRow("CR LF cut after the CR") << block(a, "\r\n") + block(b, "\r") << a;
+        QTest::newRow("short check") << QByteArray("\x02" "ab\x03") + block(a, "") << a;
+        QTest::newRow("no STX: line ends dropped") << QByteArray("_+P1_(C)1.5\r\n_+P2_(D)2\n") << QByteArray("_+P1_(C)1.5_+P2_(D)2");
+    }
+
+    void gtsBlocks()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(QByteArray, records);
+        QCOMPARE(GtsRecords(received), records);
+    }
+
+    // Jobs as field instruments and their software write them, each through the file
+    // import and as the bytes a download receives.
+    void fieldShapes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("GTS signed distances, '_ stations, no framing") << "gts_field_unframed.txt" << 2 << 0 << "gts_field.expected";
+        QTest::newRow("GTS the same records in LF-ended blocks") << "gts_field_lf.bin" << 2 << 0 << "gts_field.expected";
+        QTest::newRow("GTS gon and mil, blocks without line end") << "gts_gon.bin" << 2 << 0 << "gts_gon.expected";
+        QTest::newRow("SSS job file: header lines, LF, values at line end") << "sss_field_job.txt" << 5 << 3 << "sss_field_job.expected";
+    }
+
+    void fieldShapes()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, format);
+        QFETCH(int, category);
+        QFETCH(QString, expected);
+        const QString path = dataPath(QStringLiteral("comm/") + file);
+        const QStringList rows = fixtureLines(QStringLiteral("comm/") + expected);
+        QVERIFY(!rows.isEmpty());
+        const ImportOutcome r = runImport(*m_db, ImportOptions{2, format, 0, path}, m_sink);
+        QCOMPARE(m_sink.messages, QStringList());
+        QVERIFY(r.ok);
+        QCOMPARE(dump(), rows);
+
+        emptyAll();
+        QVERIFY(DispatchParse(*m_db, KIND_VEGA_MEAS, category, readFile(path), m_sink));
+        QCOMPARE(m_sink.messages, QStringList());
+        QCOMPARE(dump(), rows);
     }
 
     void sssHeightDifference_data()

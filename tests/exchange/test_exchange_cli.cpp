@@ -45,7 +45,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(r.err).trimmed(), QStringLiteral("数据导出成功!"));
         QCOMPARE(readFile(m_dir.filePath("f.txt")), QByteArray("P1,10,20,30,TREE\r\nP2,11,21,31,\r\n"));
         QVERIFY(cli({"dxf", m_dir.filePath("o.dxf")}).exitCode == 0);
-        QVERIFY(readFile(m_dir.filePath("o.dxf")).startsWith("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nCIRCLE\r\n"));
+        QVERIFY(readFile(m_dir.filePath("o.dxf")).startsWith("0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\nAC1009\r\n"));
+        QVERIFY(readFile(m_dir.filePath("o.dxf")).contains("ENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nCIRCLE\r\n"));
     }
 
     void sdCardWithInjectedClock()

@@ -231,7 +231,11 @@ private slots:
             return QStringLiteral("0");
         };
         const auto oneLine = [](QString t) { return t.replace('\r', ' ').replace('\n', ' '); };
-        QString text = format == int(PointFormat::Dxf) ? QStringLiteral("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n") : QString();
+        QString text;
+        if (format == int(PointFormat::Dxf))
+            text = QStringLiteral("0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\n%1\r\n9\r\n$DWGCODEPAGE\r\n3\r\nANSI_936\r\n"
+                                  "0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n")
+                       .arg(utf8 ? "AC1021" : "AC1009");
         for (const QStringList& p : points) {
             const QString &id = p.at(0), &name = p.at(2), &n = p.at(3), &e = p.at(4), &z = p.at(5), &code = p.at(6);
             if (format == int(PointFormat::Cass)) {
@@ -283,7 +287,9 @@ private slots:
         QVERIFY(QFile::exists(out("e.dat")));
         QCOMPARE(readFile(out("e.dat")), QByteArray());
         QVERIFY(exportPoints(*m_db, KIND_COORD, PointFormat::Dxf, out("e.dxf"), m_sink));
-        QCOMPARE(readFile(out("e.dxf")), QByteArray("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF"));
+        QCOMPARE(readFile(out("e.dxf")), QByteArray("0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\nAC1009\r\n9\r\n"
+                                                    "$DWGCODEPAGE\r\n3\r\nANSI_936\r\n0\r\nENDSEC\r\n"
+                                                    "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF"));
         // A folder that does not exist: "Open file failed!".
         m_sink.clear();
         QVERIFY(!exportPoints(*m_db, KIND_COORD, PointFormat::Cass, out("nodir/x.dat"), m_sink));
@@ -291,21 +297,44 @@ private slots:
     }
 
     // ezdxf reads our DXF without recovery and finds per point two circles on MAVO
-    // and the name and height texts on MAVO_NO and MAVO_H at their places.
+    // and the name and height texts on MAVO_NO and MAVO_H at their places; the header
+    // tells it the text's code page, so Chinese names come back as written, in GBK and
+    // in UTF-8; the plot's segments are lines on MAVO_LINE.
+    void dxfReadByEzdxf_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("gbk") << int(Encoding::Gbk) << "AC1009";
+        QTest::newRow("utf8") << int(Encoding::Utf8) << "AC1021";
+    }
     void dxfReadByEzdxf()
     {
+        QFETCH(int, encoding);
+        QFETCH(QString, version);
+        setOutputEncoding(Encoding(encoding));
         addPoint("CoorEdit", {"1", "a", "P1", "3512345.678", "512345.123", "45.600", ""});
         addPoint("CoorEdit", {"2", "a", "Q2", "100", "200", "10.5", ""});
         addPoint("CoorEdit", {"3", "a", "R3", "", "x", "7", ""});
+        addPoint("CoorEdit", {"4", "a", "导1", "150.25", "250.5", "12", ""});
+        // segments as the plot keeps them: names and survey coordinates (E, N)
+        const QList<PlotSegment> lines{{"Q2", "导1", 200, 100, 250.5, 150.25}, {"导1", "P1", 250.5, 150.25, 512345.123, 3512345.678}};
         const QString path = out("ez.dxf");
-        QVERIFY(exportPoints(*m_db, KIND_COORD, PointFormat::Dxf, path, m_sink));
+        QVERIFY(exportPoints(*m_db, KIND_COORD, PointFormat::Dxf, path, m_sink, lines));
+        // the Juniper list is not what the plot shows: no lines with its points
+        QVERIFY(exportPoints(*m_db, KIND_JUNIPER_COORD, PointFormat::Dxf, out("j.dxf"), m_sink, lines));
+        setOutputEncoding(Encoding::Gbk);
+        QVERIFY(!readFile(out("j.dxf")).contains("LINE\r\n"));
         const QString script = QStringLiteral(R"(
 import sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
+print('HEADER %s %s' % (doc.dxfversion, doc.header['$DWGCODEPAGE']))
 for e in doc.modelspace():
     if e.dxftype() == 'CIRCLE':
         c = e.dxf.center
         print('CIRCLE %s %.3f %.3f %.3f %g' % (e.dxf.layer, c.x, c.y, c.z, e.dxf.radius))
+    elif e.dxftype() == 'LINE':
+        a, b = e.dxf.start, e.dxf.end
+        print('LINE %s %.3f %.3f %.3f %.3f %.3f %.3f' % (e.dxf.layer, a.x, a.y, a.z, b.x, b.y, b.z))
     else:
         p = e.dxf.insert
         print('%s %s %.3f %.3f %.3f %g %r %g' % (e.dxftype(), e.dxf.layer, p.x, p.y, p.z, e.dxf.height, e.dxf.text, e.dxf.rotation))
@@ -316,12 +345,17 @@ for e in doc.modelspace():
         QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
         const QStringList got = QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         const QStringList expected = {
+            "HEADER " + version + " ANSI_936",
             "CIRCLE MAVO 512345.123 3512345.678 45.600 0.07", "CIRCLE MAVO 512345.123 3512345.678 45.600 1",
             "TEXT MAVO_NO 512346.123 3512344.678 45.600 1 ' P1' 0", "TEXT MAVO_H 512346.123 3512346.678 45.600 1 ' 45.600' 45",
             "CIRCLE MAVO 200.000 100.000 10.500 0.07", "CIRCLE MAVO 200.000 100.000 10.500 1",
             "TEXT MAVO_NO 201.000 99.000 10.500 1 ' Q2' 0", "TEXT MAVO_H 201.000 101.000 10.500 1 ' 10.5' 45",
             "CIRCLE MAVO 0.000 0.000 7.000 0.07", "CIRCLE MAVO 0.000 0.000 7.000 1",
             "TEXT MAVO_NO 1.000 -1.000 7.000 1 ' R3' 0", "TEXT MAVO_H 1.000 1.000 7.000 1 ' 7' 45",
+            "CIRCLE MAVO 250.500 150.250 12.000 0.07", "CIRCLE MAVO 250.500 150.250 12.000 1",
+            "TEXT MAVO_NO 251.500 149.250 12.000 1 ' 导1' 0", "TEXT MAVO_H 251.500 151.250 12.000 1 ' 12' 45",
+            "LINE MAVO_LINE 200.000 100.000 10.500 250.500 150.250 12.000",
+            "LINE MAVO_LINE 250.500 150.250 12.000 512345.123 3512345.678 45.600",
         };
         QCOMPARE(got, expected);
     }
@@ -403,8 +437,8 @@ for e in doc.modelspace():
         QCOMPARE(readFile(out("empty/JOB1.INX")), QByteArray("    0,   0, 0,    \r\n"));
     }
 
-    // An edition 2 job read back as an SD-card coordinate file gives the same points;
-    // the import shows its own labels for the codes written.
+    // An edition 2 job read back as an SD-card coordinate file gives the same points,
+    // codes with their blanks; the import shows its own labels for the codes written.
     void sdCardRoundTrip()
     {
         storePoints();
@@ -428,7 +462,7 @@ for e in doc.modelspace():
             QCOMPARE(after.at(i).n, before.at(i).n);
             QCOMPARE(after.at(i).e, before.at(i).e);
             QCOMPARE(after.at(i).z, before.at(i).z);
-            QCOMPARE(after.at(i).code, before.at(i).code.trimmed());
+            QCOMPARE(after.at(i).code, before.at(i).code); // " WALL " keeps its blanks
         }
         QCOMPARE(r.list.rows.first().at(7), QStringLiteral("美国英尺英寸（USFTIN）"));
         QCOMPARE(r.list.rows.first().at(8), QStringLiteral("0.2mm（0.001ft）"));

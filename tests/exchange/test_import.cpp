@@ -194,6 +194,15 @@ private slots:
                               "2|Import_CoorData|B2|2001.000|1001.000|31.000|"}));
     }
 
+    void sdCardCoordinatesKeepTheirFields()
+    {
+        // The five fields as the job export writes them, blanks included.
+        const ImportOutcome r = import(2, 1, 0, file("card.txt", QStringLiteral(" K1,1,\r\nP1 ,1.500, 2.500,3.000, 界址 ,\r\n0,0,1,0\r\n").toUtf8()));
+        QVERIFY(r.ok);
+        QCOMPARE(r.list.rows.at(0).mid(2, 5), QStringList({"P1 ", " 2.500", "1.500", "3.000", " 界址 "}));
+        QCOMPARE(table("select SN, NCOOR, ECOOR, ZCOOR, CODE from CoorEdit"), QStringList({"P1 | 2.500|1.500|3.000| 界址 "}));
+    }
+
     void sdCardMeasurements()
     {
         const ImportOutcome r = import(2, 0, 0, dataPath("exchange/sdcard_meas.txt"));

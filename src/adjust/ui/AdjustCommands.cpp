@@ -13,6 +13,9 @@ static CommandInstaller installAdjust([](CMainFrame& frame) {
     form->setSink(&frame.app().sink());
     report->setSink(&frame.app().sink());
     form->setReportView(report);
+    // A generated report is shown at once.
+    QObject::connect(form, &CKestrelHDFormView::reportGenerated, &frame,
+                     [&frame] { frame.showClientTab(CMainFrame::AdjustReportTab); });
     frame.setClientWidget(CMainFrame::AdjustFormTab, form);
     frame.setClientWidget(CMainFrame::AdjustReportTab, report);
     frame.commands().setHandler(cmd::AdjustForm, [&frame] { frame.showClientTab(CMainFrame::AdjustFormTab); });

@@ -250,8 +250,23 @@ AdjustOptions CKestrelHDFormView::options() const
     return o;
 }
 
+// A misclosure over its limit is shown in red.
+static void markOverLimit(QLineEdit* edit, bool over)
+{
+    if (!over) {
+        edit->setPalette(QPalette()); // back to the inherited colours
+        return;
+    }
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, Qt::red);
+    edit->setPalette(p);
+}
+
 void CKestrelHDFormView::fieldsToControls()
 {
+    markOverLimit(m_fb, m_fields.fbOverLimit);
+    markOverLimit(m_K, m_fields.KOverLimit);
+    markOverLimit(m_fh, m_fields.fhOverLimit);
     m_fb->setText(m_fields.fb);
     m_fx->setText(m_fields.fx);
     m_fy->setText(m_fields.fy);
@@ -379,9 +394,17 @@ void CKestrelHDFormView::OnCalculate()
 {
     m_view->commitOpenEdit();
     controlsToFields();
-    calculateAdjustment(m_grid, options(), m_fields, sink());
+    const AdjustOutcome outcome = calculateAdjustment(m_grid, options(), m_fields, sink());
     m_model->reset();
     fieldsToControls();
+    // A cell that is not a number stopped it: take the user to that cell.
+    int row = 0, column = 0;
+    if (outcome == AdjustOutcome::Stopped && firstNonNumberCell(m_grid, &row, &column)) {
+        const QModelIndex cell = m_model->index(row, column);
+        m_view->scrollTo(cell);
+        m_view->setCurrentIndex(cell);
+        m_view->setFocus();
+    }
 }
 
 void CKestrelHDFormView::OnReport()

@@ -1,7 +1,7 @@
 #include "adjust/ui/KestrelReportView.h"
 
 #include <QHBoxLayout>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -69,12 +69,14 @@ void CKestrelReportView::OnPrint()
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
     QTextDocument doc;
     doc.setHtml(m_html);
-    doc.print(&printer);
+    // The preview's own print button leads on to the print dialog.
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("printPreview"));
+    preview.setWindowTitle(QStringLiteral("打印预览"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&doc](QPrinter* p) { doc.print(p); });
+    preview.exec();
 }
 
 } // namespace kestrel

@@ -24,7 +24,7 @@ public:
 
     /// "导出PDF": asks for a file and writes the report as PDF.
     void OnExportPdf();
-    /// "打印": the print dialog, then the report on the chosen printer.
+    /// "打印": a print preview of the report, whose print button asks for the printer.
     void OnPrint();
 
 private:

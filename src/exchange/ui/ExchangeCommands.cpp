@@ -15,6 +15,7 @@
 #include "exchange/ui/CSdCardDialog.h"
 #include "exchange/ui/DialogRunner.h"
 #include "uikit/FileChooser.h"
+#include "views/KestrelScrollView.h"
 #include "views/KestrelView.h"
 
 namespace kestrel {
@@ -118,7 +119,11 @@ void exportPointFile(CMainFrame& frame, PointFormat format)
                                                     pointFormatSuffix(format), true);
     if (path.isEmpty())
         return;
-    exportPoints(app.db(), kind, format, path, app.sink());
+    // The segments drawn on the plot go into the DXF as lines.
+    QList<PlotSegment> lines;
+    if (auto* plot = qobject_cast<CKestrelScrollView*>(frame.clientWidget(CMainFrame::PlotTab)))
+        lines = plot->model().segments();
+    exportPoints(app.db(), kind, format, path, app.sink(), lines);
 }
 
 void openSdCardDialog(CMainFrame& frame)

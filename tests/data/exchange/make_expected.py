@@ -44,8 +44,9 @@ put("layout0_tab.txt", [g("\t".join(r[f] for f in layouts[0])) for r in rows])
 put("points_cass.dat", [g("%s,%s,%s,%s,%s" % (p[1], p[5].strip(), p[3], p[2], p[4])) for p in POINTS])
 put("points_corvid.dat", [g("%s,%s,%s,%s,%s,%s" % (p[0], p[1], p[5].strip(), p[3], p[2], p[4])) for p in POINTS])
 
-# DXF: header, one block per point, trailer without a final line end; entity names
-# upper case; an empty or non-numeric coordinate group written as 0.
+# DXF: the HEADER section naming an R12 drawing (AC1009) in the GBK code page
+# ANSI_936, the ENTITIES section with one block per point, trailer without a final line
+# end; entity names upper case; an empty or non-numeric coordinate group written as 0.
 BLOCK = ("CIRCLE\n8\nMAVO\n10\n%s\n20\n%s\n30\n%s\n40\n0.07\n0\nCIRCLE\n8\nMAVO\n10\n%s\n20\n%s\n30\n%s\n40\n1\n0\n"
          "TEXT\n8\nMAVO_NO\n10\n%.3f\n20\n%.3f\n30\n%s\n40\n1\n1\n %s\n50\n0\n0\n"
          "TEXT\n8\nMAVO_H\n10\n%.3f\n20\n%.3f\n30\n%s\n40\n1\n1\n %s\n50\n45\n0\n")
@@ -59,7 +60,8 @@ def grp(s):
         return "0"
 
 
-text = "0\nSECTION\n2\nENTITIES\n0\n"
+text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n9\n$DWGCODEPAGE\n3\nANSI_936\n0\nENDSEC\n"
+text += "0\nSECTION\n2\nENTITIES\n0\n"
 for _, sn, n, e, z, code in POINTS:
     E, N, Z = grp(e), grp(n), grp(z)
     text += BLOCK % (E, N, Z, E, N, Z, num(e) + 1, num(n) - 1, Z, sn, num(e) + 1, num(n) + 1, Z, z)

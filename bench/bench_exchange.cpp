@@ -1,9 +1,13 @@
 // File exchange with 100 000 points: importing a coordinate file into CoorEdit (and
 // building the list the window shows), against the sqlite3 shell's own .import of
-// the same file into an empty table; CASS and DXF export of the same points.
+// the same file into an empty table and a plain read of the file (the I/O floor); CASS
+// and DXF export of the same points.
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
+
+#include <fstream>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -67,6 +71,26 @@ void BM_ImportCoordinateFile(benchmark::State& state)
 }
 BENCHMARK(BM_ImportCoordinateFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What kestrel-cli import does: the import, then its list streamed as CSV.
+void BM_ImportCoordinateFileAndPrintList(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    RecordingSink sink;
+    ProjectDatabase db(fx.dir.filePath(QStringLiteral("import-cli.db")), &sink);
+    db.Connect();
+    ImportOptions o;
+    o.path = fx.file;
+    for (auto _ : state) {
+        const ImportOutcome r = runImport(db, o, sink, ListRows::LeaveInTable);
+        qsizetype bytes = 0;
+        if (!r.ok || !writeListCsv(db, r.list.kind, [&bytes](QByteArrayView b) { bytes += b.size(); }))
+            state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_ImportCoordinateFileAndPrintList)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_Sqlite3ShellImport(benchmark::State& state)
 {
     Fixture& fx = fixture();
@@ -84,6 +108,22 @@ void BM_Sqlite3ShellImport(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The I/O floor: a plain read of the same file.
+void BM_IfstreamRead(benchmark::State& state)
+{
+    Fixture& fx = fixture();
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        std::ifstream in(fx.file.toStdString(), std::ios::binary);
+        size_t total = 0;
+        while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0)
+            total += size_t(in.gcount());
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_IfstreamRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void exportBench(benchmark::State& state, PointFormat format, const char* name)
 {

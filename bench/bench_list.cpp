@@ -1,4 +1,5 @@
-// Filling the main list from a CoorEdit of 100 000 rows, and the CSV list export of it.
+// Filling the main list from a CoorEdit of 100 000 rows, the CSV list export of it, and
+// the same CSV streamed from the database as kestrel-cli list writes it.
 // The process's peak resident memory is reported as a counter (MB).
 #include <benchmark/benchmark.h>
 
@@ -73,6 +74,19 @@ void BM_ListToCsv100k(benchmark::State& state)
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_ListToCsv100k)->Unit(benchmark::kMillisecond);
+
+// What kestrel-cli list prints: the rows streamed from the statement to CSV bytes.
+void BM_ListCsvStreamed100k(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        qsizetype bytes = 0;
+        writeListCsv(*f.db, KIND_COORD, [&bytes](QByteArrayView b) { bytes += b.size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_ListCsvStreamed100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

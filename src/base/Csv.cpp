@@ -29,6 +29,36 @@ QString csvLine(const QStringList& cells)
     return line;
 }
 
+void appendCsvLine(QByteArray& out, std::span<const QByteArrayView> utf8Cells)
+{
+    bool first = true;
+    for (const QByteArrayView cell : utf8Cells) {
+        if (!first)
+            out += ',';
+        first = false;
+        bool ascii = true, needs = false;
+        for (const char c : cell) {
+            ascii = ascii && uchar(c) < 0x80;
+            needs = needs || c == ',' || c == '"' || c == '\n' || c == '\r';
+        }
+        if (!ascii) {
+            // Through the text and back, so that malformed bytes come out as decoding makes them.
+            out += csvCell(QString::fromUtf8(cell)).toUtf8();
+        } else if (!needs) {
+            out += cell;
+        } else {
+            out += '"';
+            for (const char c : cell) {
+                if (c == '"')
+                    out += '"';
+                out += c;
+            }
+            out += '"';
+        }
+    }
+    out += "\r\n";
+}
+
 QList<QStringList> parseCsv(const QString& text)
 {
     QList<QStringList> rows;

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <atomic>
 
 namespace kestrel {
@@ -53,6 +54,10 @@ bool isValidUtf8(const QByteArray& bytes)
 
 QString fromGbk(const QByteArray& bytes)
 {
+    // GBK holds ASCII as it is: a plain ASCII text (most of what instruments send)
+    // needs no converter.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     // Opening a converter is costly next to decoding a short text: keep one per thread.
     thread_local QStringDecoder dec("GBK");
     if (!dec.isValid())
@@ -161,36 +166,66 @@ QString withCrLf(const QString& text)
     return out;
 }
 
-QString writeFileAtomically(const QString& path, const QByteArray& bytes)
+AtomicFile::AtomicFile(const QString& path)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        // A device or pipe cannot be replaced by renaming: write to it directly and
-        // report every failure, including the one that only the final flush shows.
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return f.errorString();
-        if (f.write(bytes) != bytes.size() || !f.flush()) {
-            const QString err = f.errorString();
-            f.close();
-            return err;
-        }
+        // A device or pipe cannot be replaced by renaming: it is written directly, and
+        // every failure is reported, including the one that only the final flush shows.
+        m_device = std::make_unique<QFile>(path);
+    } else {
+        m_save = new QSaveFile(path);
+        m_device.reset(m_save);
+    }
+    if (!m_device->open(QIODevice::WriteOnly))
+        m_error = m_device->errorString();
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (m_save && m_save->isOpen())
+        m_save->cancelWriting();
+}
+
+bool AtomicFile::write(QByteArrayView bytes)
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (m_device->write(bytes.data(), bytes.size()) != bytes.size()) {
+        m_error = m_device->errorString();
+        if (m_save)
+            m_save->cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QString AtomicFile::commit()
+{
+    if (!m_error.isEmpty())
+        return m_error;
+    if (m_save) {
+        if (!m_save->commit())
+            m_error = m_save->errorString();
+        return m_error;
+    }
+    QFileDevice& f = static_cast<QFileDevice&>(*m_device);
+    if (!f.flush()) {
+        m_error = f.errorString();
         f.close();
-        if (f.error() != QFileDevice::NoError)
-            return f.errorString();
-        return {};
+        return m_error;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    if (f.write(bytes) != bytes.size()) {
-        const QString err = f.errorString();
-        f.cancelWriting();
-        return err;
-    }
-    if (!f.commit())
-        return f.errorString();
-    return {};
+    f.close();
+    if (f.error() != QFileDevice::NoError)
+        m_error = f.errorString();
+    return m_error;
+}
+
+QString writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    AtomicFile f(path);
+    f.write(bytes);
+    return f.commit();
 }
 
 } // namespace kestrel

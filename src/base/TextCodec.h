@@ -1,6 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <memory>
+
+class QFileDevice;
+class QSaveFile;
 
 namespace kestrel {
 
@@ -35,5 +40,25 @@ QString withCrLf(const QString& text);
 /// a temporary file is written, flushed and renamed over the target. Returns an
 /// empty text on success, else the system's error text.
 QString writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+/// writeFileAtomically for bytes that come in pieces (an export of 100 000 points is
+/// never held whole): write() each piece, then commit(). Until commit() the target is
+/// untouched; a file that is dropped without commit() leaves the old one.
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString& path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    /// False once anything failed (the first failure's text is kept).
+    bool write(QByteArrayView bytes);
+    /// Puts the new file in place; an empty text on success, else the system's error text.
+    QString commit();
+
+private:
+    std::unique_ptr<QFileDevice> m_device; ///< a QSaveFile, or the device written directly
+    QSaveFile* m_save = nullptr;            ///< m_device when it is a QSaveFile
+    QString m_error;
+};
 
 } // namespace kestrel

@@ -1,4 +1,5 @@
 #include "cli/CliCommand.h"
+#include "db/DataKind.h"
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -91,6 +92,17 @@ void CliContext::out(const QString& text)
 {
     const QByteArray b = text.toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+void CliContext::printList(int kind)
+{
+    auto write = [](QByteArrayView bytes) { std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout); };
+    ProjectDatabase& database = db();
+    if (database.IsConnected())
+        writeListCsv(database, kind, write);
+    else
+        write(listToCsv(ListData{kind, listColumns(kind), {}}).toUtf8());
     std::fflush(stdout);
 }
 

@@ -46,6 +46,10 @@ public:
     ProjectDatabase& db();
     /// Prints text on stdout as UTF-8 without changing it.
     void out(const QString& text);
+    /// Prints the list of `kind` as CSV, exactly listToCsv(loadList(db(), kind)), with
+    /// each row going from the database to stdout (a list of 100 000 rows is never held
+    /// whole); only the header line when the database is not connected.
+    void printList(int kind);
     /// Reports a usage error and returns ExitUsage.
     int usage(const QString& text);
     /// The stop flag of a conversation: set by Ctrl+C (SIGINT) or SIGTERM, so that an

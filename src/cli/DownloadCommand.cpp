@@ -69,7 +69,7 @@ static int runDownloadCommand(CliContext& ctx)
         shown = row->listKind;
     }
     if (isListKind(shown))
-        ctx.out(listToCsv(loadList(db, shown)));
+        ctx.printList(shown);
     return ctx.status();
 }
 

@@ -20,8 +20,10 @@ static int runImportCommand(CliContext& ctx)
     if (pos.size() != 1)
         return ctx.usage(QStringLiteral("import needs one FILE"));
     o.path = pos.first();
-    const ImportOutcome r = runImport(ctx.db(), o, ctx.sink);
-    if (r.ok)
+    const ImportOutcome r = runImport(ctx.db(), o, ctx.sink, ListRows::LeaveInTable);
+    if (r.ok && r.listInTable)
+        ctx.printList(r.list.kind);
+    else if (r.ok)
         ctx.out(listToCsv(r.list));
     if (!r.remark.isEmpty()) {
         const QByteArray b = r.remark.toUtf8();

@@ -15,9 +15,7 @@ static int runList(CliContext& ctx)
     const int kind = kindFromName(pos.first());
     if (kind < 0)
         return ctx.usage(QStringLiteral("unknown kind %1").arg(pos.first()));
-    ProjectDatabase& db = ctx.db();
-    const ListData list = db.IsConnected() ? loadList(db, kind) : ListData{kind, listColumns(kind), {}};
-    ctx.out(listToCsv(list));
+    ctx.printList(kind);
     return ctx.status();
 }
 

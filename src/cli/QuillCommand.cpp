@@ -51,7 +51,7 @@ static int runQuill(CliContext& ctx)
         return ExitFailed;
     if (r.status == QuillOutcome::Ok) {
         StoreQuillRows(db, r.text);
-        ctx.out(listToCsv(loadList(db, KIND_QUILL)));
+        ctx.printList(KIND_QUILL);
     } else {
         // The list was emptied when the download began.
         ctx.out(listToCsv(ListData{KIND_QUILL, listColumns(KIND_QUILL), {}}));

@@ -55,7 +55,7 @@ static int runWren(CliContext& ctx)
         return ctx.status();
     }
     ReplaceWrenTables(db, ConvertWrenText(r.text));
-    ctx.out(listToCsv(loadList(db, KIND_WREN_MEAS)));
+    ctx.printList(KIND_WREN_MEAS);
     return ctx.status();
 }
 

@@ -27,7 +27,7 @@ static int runWrenConvert(CliContext& ctx)
     if (!db.IsConnected())
         return ExitFailed;
     ParseWrenReceived(db, received);
-    ctx.out(listToCsv(loadList(db, KIND_WREN_MEAS)));
+    ctx.printList(KIND_WREN_MEAS);
     return ctx.status();
 }
 

@@ -207,14 +207,14 @@ ParsedRows ParseAlderMeas(const QString& text)
             break;
         }
 
+        if (sn)
+            coor.rows.append(QVariantList{++coorId, coorAttr, d[sn], d[n], d[e], d[z], code ? d[code] : QString()});
         QVariantList row;
         row.reserve(26);
         row << ++id << attr << mark;
         for (int i = 1; i <= 23; ++i)
-            row << d[i];
+            row << std::move(d[i]);
         meas.rows.append(std::move(row));
-        if (sn)
-            coor.rows.append(QVariantList{++coorId, coorAttr, d[sn], d[n], d[e], d[z], code ? d[code] : QString()});
     });
     out.tables = {std::move(meas), std::move(coor)};
     return out;

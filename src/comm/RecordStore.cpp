@@ -1,6 +1,9 @@
 #include "comm/RecordStore.h"
 #include "base/Messages.h"
+#include "db/BulkInsert.h"
 #include "db/ProjectDatabase.h"
+
+#include <algorithm>
 
 #include <QHash>
 #include <cmath>
@@ -30,14 +33,19 @@ private:
     bool m_was;
 };
 
-// Inserts the rows of one table through the database's cached prepared insert. A row
-// that the database refuses is reported, *clean is cleared and the other rows are
-// still written.
+// Inserts the rows of one table through one prepared insert. A row that the database
+// refuses is reported, *clean is cleared and the other rows are still written.
 void insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, bool* clean)
 {
+    if (t.rows.isEmpty())
+        return;
+    PreparedInsert insert(db, t.table, t.columns);
     for (const QVariantList& row : t.rows) {
-        if (!db.InsertRow(t.table, t.columns, row)) {
-            sink.message(db.LastError(), IMessageSink::Icon::Error);
+        const qsizetype n = std::min(row.size(), t.columns.size());
+        for (qsizetype i = 0; i < n; ++i)
+            insert.bindValue(int(i), row.at(i));
+        if (!insert.exec()) {
+            sink.message(insert.error(), IMessageSink::Icon::Error);
             *clean = false;
         }
     }

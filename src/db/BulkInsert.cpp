@@ -7,73 +7,104 @@
 
 namespace kestrel {
 
-namespace {
-
-QString insertHead(const QString& table, const QStringList& columns)
+PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns)
 {
-    QStringList quoted;
-    for (const QString& c : columns)
+    sqlite3* handle = db.nativeHandle();
+    if (!handle) {
+        m_error = QStringLiteral("no database handle");
+        return;
+    }
+    QStringList quoted, marks;
+    for (const QString& c : columns) {
         quoted << QLatin1Char('"') + c + QLatin1Char('"');
-    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES ").arg(table, quoted.join(QLatin1Char(',')));
+        marks << QStringLiteral("?");
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                               .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                               .toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        return;
+    }
+    m_utf8.resize(columns.size());
 }
 
-QString marks(int count)
+PreparedInsert::~PreparedInsert()
 {
-    QString s = QStringLiteral("(");
-    for (int i = 0; i < count; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s + QLatin1Char(')');
+    sqlite3_finalize(m_stmt);
 }
 
-bool nativeInsert(ProjectDatabase& db, sqlite3* handle, const QString& table, const QStringList& columns,
-                  qsizetype rowCount, const std::function<QStringView(qsizetype, int)>& cell)
+void PreparedInsert::bind(int index, QStringView text)
 {
-    const QByteArray sql = (insertHead(table, columns) + marks(int(columns.size()))).toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        db.sink().message(QString::fromUtf8(sqlite3_errmsg(handle)), IMessageSink::Icon::Error);
+    if (!m_stmt || index < 0 || index >= m_utf8.size())
+        return;
+    // Plain ASCII, by far the usual case, is copied without an encoder.
+    QByteArray& utf8 = m_utf8[index];
+    utf8.resize(text.size());
+    char* d = utf8.data();
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80) { ascii = false; break; }
+        d[i] = char(u);
+    }
+    if (!ascii)
+        utf8 = text.toUtf8();
+    sqlite3_bind_text(m_stmt, index + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+void PreparedInsert::bindValue(int index, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
+        sqlite3_bind_int64(m_stmt, index + 1, v.toLongLong());
+        break;
+    case QMetaType::Double: case QMetaType::Float:
+        sqlite3_bind_double(m_stmt, index + 1, v.toDouble());
+        break;
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(m_stmt, index + 1);
+        break;
+    case QMetaType::QString:
+        bind(index, QStringView(*static_cast<const QString*>(v.constData())));
+        break;
+    default:
+        // Text, also when empty: the text columns are NOT NULL.
+        bind(index, QStringView(v.toString()));
+        break;
+    }
+}
+
+bool PreparedInsert::exec()
+{
+    if (!m_stmt)
         return false;
-    }
-    QByteArray utf8;
-    bool ok = true;
-    for (qsizetype r = 0; r < rowCount && ok; ++r) {
-        for (int c = 0; c < columns.size(); ++c) {
-            const QStringView v = cell(r, c);
-            // Plain ASCII, by far the usual case, is copied without an encoder.
-            utf8.resize(v.size());
-            char* d = utf8.data();
-            bool ascii = true;
-            for (qsizetype i = 0; i < v.size(); ++i) {
-                const char16_t u = v[i].unicode();
-                if (u >= 0x80) { ascii = false; break; }
-                d[i] = char(u);
-            }
-            if (!ascii)
-                utf8 = v.toUtf8();
-            sqlite3_bind_text(stmt, c + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        }
-        ok = sqlite3_step(stmt) == SQLITE_DONE;
-        sqlite3_reset(stmt);
-    }
+    const bool ok = sqlite3_step(m_stmt) == SQLITE_DONE;
     if (!ok)
-        db.sink().message(QString::fromUtf8(sqlite3_errmsg(handle)), IMessageSink::Icon::Error);
-    sqlite3_finalize(stmt);
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
     return ok;
 }
-
-} // namespace
 
 bool bulkInsert(ProjectDatabase& db, const QString& table, const QStringList& columns, qsizetype rowCount,
                 const std::function<QStringView(qsizetype, int)>& cell)
 {
     if (rowCount <= 0)
         return true;
-    sqlite3* handle = db.nativeHandle();
-    if (!handle) {
-        db.sink().message(QStringLiteral("no database handle"), IMessageSink::Icon::Error);
-        return false;
+    PreparedInsert insert(db, table, columns);
+    for (qsizetype r = 0; r < rowCount && insert.isValid(); ++r) {
+        for (int c = 0; c < columns.size(); ++c)
+            insert.bind(c, cell(r, c));
+        if (!insert.exec())
+            break;
     }
-    return nativeInsert(db, handle, table, columns, rowCount, cell);
+    if (!insert.error().isEmpty())
+        db.sink().message(insert.error(), IMessageSink::Icon::Error);
+    return insert.error().isEmpty();
 }
 
 } // namespace kestrel

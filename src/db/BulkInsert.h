@@ -2,18 +2,48 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 #include <functional>
+
+struct sqlite3_stmt;
 
 namespace kestrel {
 
 class ProjectDatabase;
 
-/// Inserts `rowCount` rows into `table`: the text of cell (row, column) is given by
-/// `cell`, and every value is bound (an empty text is stored as "", never NULL). Meant
-/// for the large writes of one command (an import of 100 000 points) inside the
-/// caller's transaction. The rows go through SQLite's own prepared statement on the
-/// connection's handle, one bind per cell (QtSql's binding costs several times
-/// SQLite's own work), as the list fill reads through SelectTexts. On failure the database's text is shown and false returned.
+/// One INSERT into `table` prepared once for many rows, on SQLite's own statement
+/// (QtSql's per-value binding costs several times SQLite's own work): bind each
+/// column by its index, then exec(). Meant for the large writes of one command (an
+/// import of 100 000 points) inside the caller's transaction. It shows nothing: a
+/// failure leaves the database's text in error().
+class PreparedInsert {
+public:
+    PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns);
+    ~PreparedInsert();
+    PreparedInsert(const PreparedInsert&) = delete;
+    PreparedInsert& operator=(const PreparedInsert&) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    /// Binds the text of column `index` (from 0) as UTF-8; an empty text is stored as
+    /// "", never NULL.
+    void bind(int index, QStringView text);
+    /// Binds a value as ProjectDatabase::InsertRow does: integers and reals as numbers,
+    /// an invalid value as NULL, anything else as its text.
+    void bindValue(int index, const QVariant& value);
+    /// Inserts the bound row; false when the database refused it (or the statement
+    /// could not be prepared). The bindings are cleared for the next row.
+    bool exec();
+    QString error() const { return m_error; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    /// The UTF-8 text of each column, kept until exec(): SQLite reads it in place.
+    QList<QByteArray> m_utf8;
+    QString m_error;
+};
+
+/// Inserts `rowCount` rows into `table` through one PreparedInsert: the text of cell
+/// (row, column) is given by `cell`. False (message shown) on the first failure.
 bool bulkInsert(ProjectDatabase& db, const QString& table, const QStringList& columns, qsizetype rowCount,
                 const std::function<QStringView(qsizetype row, int column)>& cell);
 

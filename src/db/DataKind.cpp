@@ -172,15 +172,32 @@ int kindFromName(const QString& name)
     return -1;
 }
 
+namespace {
+
+QString csvHeaderLine(const QList<ListColumn>& columns)
+{
+    QStringList headers;
+    for (const ListColumn& c : columns)
+        headers << c.header.trimmed();
+    return csvLine(headers);
+}
+
+QStringList listFields(int kind)
+{
+    QStringList fields;
+    for (const ListColumn& c : listColumns(kind))
+        fields << c.field;
+    return fields;
+}
+
+} // namespace
+
 QList<QStringList> fillRows(ProjectDatabase& db, int kind)
 {
     const QString sql = listQuery(kind);
     if (sql.isEmpty())
         return {};
-    QStringList fields;
-    for (const ListColumn& c : listColumns(kind))
-        fields << c.field;
-    return db.SelectTexts(sql, fields);
+    return db.SelectTexts(sql, listFields(kind));
 }
 
 ListData loadList(ProjectDatabase& db, int kind)
@@ -192,12 +209,29 @@ ListData loadList(ProjectDatabase& db, int kind)
     return l;
 }
 
+bool writeListCsv(ProjectDatabase& db, int kind, const std::function<void(QByteArrayView)>& write)
+{
+    constexpr qsizetype kChunk = 64 * 1024;
+    QByteArray buffer = csvHeaderLine(listColumns(kind)).toUtf8();
+    buffer.reserve(kChunk + 4096);
+    const QString sql = listQuery(kind);
+    bool ok = true;
+    if (!sql.isEmpty()) {
+        ok = db.ForEachTextRow(sql, listFields(kind), [&](std::span<const QByteArrayView> cells) {
+            appendCsvLine(buffer, cells);
+            if (buffer.size() >= kChunk) {
+                write(buffer);
+                buffer.resize(0);
+            }
+        });
+    }
+    write(buffer);
+    return ok;
+}
+
 QString listToCsv(const ListData& list)
 {
-    QStringList headers;
-    for (const ListColumn& c : list.columns)
-        headers << c.header.trimmed();
-    QString out = csvLine(headers);
+    QString out = csvHeaderLine(list.columns);
     for (const QStringList& row : list.rows)
         out += csvLine(row);
     return out;

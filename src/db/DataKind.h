@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <Qt>
+#include <functional>
 
 namespace kestrel {
 
@@ -78,5 +79,9 @@ ListData loadList(ProjectDatabase& db, int kind);
 /// The list as the list export writes it: trimmed headers, then one line per row,
 /// cells quoted only where they hold a comma, quote or line break; CR LF line ends.
 QString listToCsv(const ListData& list);
+/// listToCsv(loadList(db, kind)) in UTF-8, without gathering the list: each row goes
+/// from the database statement to the text, which is handed to `write` in pieces of
+/// some tens of kilobytes. False when the database reported an error.
+bool writeListCsv(ProjectDatabase& db, int kind, const std::function<void(QByteArrayView)>& write);
 
 } // namespace kestrel

@@ -280,19 +280,35 @@ QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStrin
                                                 bool trim)
 {
     QList<QStringList> rows;
+    ForEachTextRow(
+        sql, columns,
+        [&rows](std::span<const QByteArrayView> cells) {
+            QStringList row;
+            row.reserve(qsizetype(cells.size()));
+            for (QByteArrayView c : cells)
+                row << (c.isNull() ? QString() : QString::fromUtf8(c));
+            rows << std::move(row);
+        },
+        params, trim);
+    return rows;
+}
+
+bool ProjectDatabase::ForEachTextRow(const QString& sql, const QStringList& columns, const TextRowFn& onRow,
+                                     const QVariantList& params, bool trim)
+{
     if (!ensureConnected())
-        return rows;
+        return false;
     sqlite3* handle = nativeHandle();
     if (!handle) {
         reportError(QStringLiteral("no database handle"));
-        return rows;
+        return false;
     }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
         reportError(QString::fromUtf8(sqlite3_errmsg(handle)));
         sqlite3_finalize(stmt);
-        return rows;
+        return false;
     }
     for (int i = 0; i < params.size(); ++i) {
         const QByteArray v = params.at(i).toString().toUtf8();
@@ -308,31 +324,33 @@ QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStrin
                 found = i;
         index << found;
     }
+    QList<QByteArrayView> cells(index.size());
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QStringList row;
-        row.reserve(index.size());
-        for (int i : index) {
-            if (i < 0) {
-                row << QString();
+        for (qsizetype k = 0; k < index.size(); ++k) {
+            const int i = index.at(k);
+            const auto* text = i < 0 ? nullptr : reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            if (!text) {
+                cells[k] = QByteArrayView();
                 continue;
             }
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             const int len = sqlite3_column_bytes(stmt, i);
             // Trim blanks on the bytes: cheaper than building a string and trimming it.
             int a = 0, b = len;
-            while (trim && a < b && (text[a] == ' ' || (text[a] >= '\t' && text[a] <= '\r'))) ++a;
-            while (trim && b > a && (text[b - 1] == ' ' || (text[b - 1] >= '\t' && text[b - 1] <= '\r'))) --b;
-            row << (text ? QString::fromUtf8(text + a, b - a) : QString());
+            while (trim && a < b && blank(text[a])) ++a;
+            while (trim && b > a && blank(text[b - 1])) --b;
+            cells[k] = QByteArrayView(text + a, b - a);
         }
-        rows << std::move(row);
+        onRow(std::span<const QByteArrayView>(cells.constData(), size_t(cells.size())));
     }
-    if (rc != SQLITE_DONE)
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
         reportError(QString::fromUtf8(sqlite3_errmsg(handle)));
     else
         m_lastError.clear();
     sqlite3_finalize(stmt);
-    return rows;
+    return ok;
 }
 
 sqlite3* ProjectDatabase::nativeHandle()

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "base/Messages.h"
 
@@ -87,6 +89,13 @@ public:
     /// `trim` false: the texts exactly as stored.
     QList<QStringList> SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params = {},
                                    bool trim = true);
+    /// The walk under SelectTexts, without gathering: `onRow` sees each row's named
+    /// columns as the UTF-8 bytes SQLite holds (trimmed of ASCII blanks unless `trim`
+    /// is false; a NULL or missing column is a null view), valid only during the call.
+    /// False after an error, which has been shown.
+    using TextRowFn = std::function<void(std::span<const QByteArrayView> cells)>;
+    bool ForEachTextRow(const QString& sql, const QStringList& columns, const TextRowFn& onRow,
+                        const QVariantList& params = {}, bool trim = true);
 
     /// Inserts one row; the prepared statement is kept for the next row of the same shape.
     bool InsertRow(const QString& table, const QStringList& columns, const QVariantList& values);

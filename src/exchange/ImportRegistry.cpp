@@ -32,7 +32,7 @@ const ImportFn* ImportRegistry::find(int type, int format) const
     return it == m_table.constEnd() ? nullptr : &it.value();
 }
 
-ImportOutcome runImport(ProjectDatabase& db, const ImportOptions& options, IMessageSink& sink)
+ImportOutcome runImport(ProjectDatabase& db, const ImportOptions& options, IMessageSink& sink, ListRows rows)
 {
     ImportOutcome none;
     const ImportFn* fn = ImportRegistry::instance().find(options.type, options.format);
@@ -47,14 +47,18 @@ ImportOutcome runImport(ProjectDatabase& db, const ImportOptions& options, IMess
     }
     const QByteArray bytes = f.readAll();
     f.close();
-    return (*fn)(db, options, bytes, sink);
+    ImportOutcome out = (*fn)(db, options, bytes, sink);
+    if (out.ok && out.listInTable && rows == ListRows::Read)
+        out.list.rows = fillRows(db, out.list.kind);
+    return out;
 }
 
-ImportOutcome listFromTable(ProjectDatabase& db, int kind)
+ImportOutcome listInTable(int kind)
 {
     ImportOutcome out;
     out.ok = true;
-    out.list = loadList(db, kind);
+    out.listInTable = true;
+    out.list = ListData{kind, listColumns(kind), {}};
     return out;
 }
 

@@ -26,7 +26,13 @@ struct ImportOutcome {
     bool ok = false;
     ListData list;
     QString remark;
+    /// The list is every row of its kind's table (most importers end so): an importer
+    /// leaves list.rows empty then, and runImport reads them when asked to.
+    bool listInTable = false;
 };
+
+/// Whether runImport reads back the rows of a list that is its kind's table.
+enum class ListRows { Read, LeaveInTable };
 
 /// One importer: reads the file's bytes, writes its tables, returns the list.
 using ImportFn = std::function<ImportOutcome(ProjectDatabase& db, const ImportOptions& options,
@@ -46,11 +52,15 @@ private:
 };
 
 /// Runs the import: opens the file for reading only ("Open file failed!" when it
-/// cannot), hands its bytes to the importer of (type, format).
-ImportOutcome runImport(ProjectDatabase& db, const ImportOptions& options, IMessageSink& sink);
+/// cannot), hands its bytes to the importer of (type, format). With
+/// ListRows::LeaveInTable a list that is its kind's table comes back without rows
+/// (listInTable set), for a caller that streams it (kestrel-cli prints 100 000 rows
+/// without holding them).
+ImportOutcome runImport(ProjectDatabase& db, const ImportOptions& options, IMessageSink& sink,
+                        ListRows rows = ListRows::Read);
 
-/// The list of `kind` read back from its table (the usual end of an importer).
-ImportOutcome listFromTable(ProjectDatabase& db, int kind);
+/// The successful end of an importer whose list is every row of the kind's table.
+ImportOutcome listInTable(int kind);
 
 /// A file's bytes as one text with every line end restored as "\r\n" (how the
 /// instrument-format importers hand a file to the download parsers).

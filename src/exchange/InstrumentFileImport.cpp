@@ -43,7 +43,7 @@ ImportOutcome store(ProjectDatabase& db, const ParsedRows& rows, int listKind, I
     storeParsedRows(db, rows, sink, &committed);
     if (!committed)
         return ImportOutcome{};
-    return listFromTable(db, listKind);
+    return listInTable(listKind);
 }
 
 ImportOutcome failureToAccess(IMessageSink& sink)

@@ -1,6 +1,9 @@
 // DXF, CASS and Corvid files of the project's coordinate points.
 #include "exchange/PointExport.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +19,31 @@
 namespace kestrel {
 
 namespace {
+
+// A point is written from QString cells (any text), or straight from the database's
+// bytes when all its cells are plain ASCII (the usual case: no decoding, no encoder).
+// Both go through the same entity writers below; the helpers that differ by cell type
+// come in pairs.
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+QString trimmedText(const QString& s) { return s.trimmed(); }
+QByteArrayView trimmedText(QByteArrayView s) { return s.trimmed(); }
+
+/// Reads a plain decimal text ("+" allowed in front) without going through a locale.
+bool plainNumber(const char* first, const char* last, double* v)
+{
+    if (first < last && *first == '+')
+        ++first;
+    const auto r = std::from_chars(first, last, *v);
+    return first < last && r.ec == std::errc() && r.ptr == last;
+}
 
 /// A coordinate text that reads as a finite number, else "0" (a DXF reader needs a
 /// number in the coordinate groups).
@@ -33,11 +61,8 @@ QString coordinateGroup(const QString& text, double* value)
             if (c.unicode() >= 0x80) { ascii = false; break; }
             buf[n++] = char(c.unicode());
         }
-        if (ascii) {
-            const char* first = buf[0] == '+' ? buf + 1 : buf;
-            const auto r = std::from_chars(first, buf + n, v);
-            ok = r.ec == std::errc() && r.ptr == buf + n;
-        }
+        if (ascii)
+            ok = plainNumber(buf, buf + n, &v);
     }
     if (!ok)
         v = t.toDouble(&ok);
@@ -49,18 +74,23 @@ QString coordinateGroup(const QString& text, double* value)
     return QStringLiteral("0");
 }
 
-/// A DXF value is one line: line breaks inside a text would shift every later group.
-QString oneLine(QString text)
+QByteArrayView coordinateGroup(QByteArrayView text, double* value)
 {
-    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
+    const QByteArrayView t = text.trimmed();
+    double v = 0.0;
+    bool ok = plainNumber(t.data(), t.data() + t.size(), &v);
+    if (!ok)
+        v = QString::fromLatin1(t).toDouble(&ok);
+    if (ok && std::isfinite(v)) {
+        *value = v;
+        return t;
+    }
+    *value = 0.0;
+    return "0";
 }
 
 /// Appends "%.3f" of the value.
-void appendFixed3(QByteArray& out, double v)
+void appendFixed3(std::string& out, double v)
 {
     // Correctly rounded like printf's "%.3f", without its format parsing.
     char buf[400];
@@ -69,15 +99,30 @@ void appendFixed3(QByteArray& out, double v)
 }
 
 /// Writes the point file in the output encoding with CR LF line ends, field by field,
-/// so that 100 000 points take a single pass.
+/// into one buffer, so that 100 000 points take a single pass; when given a file, the
+/// buffer goes to it whenever it holds some tens of kilobytes.
 class Writer {
 public:
-    QByteArray out;
+    std::string out; // appends of a few bytes cost least here
+    QByteArrayView bytes() const { return QByteArrayView(out.data(), qsizetype(out.size())); }
     int lost = 0;
+    AtomicFile* file = nullptr;
+    void flushSome()
+    {
+        if (file && out.size() >= 64 * 1024) {
+            file->write(bytes());
+            out.clear();
+        }
+    }
+    void finish()
+    {
+        if (file)
+            file->write(bytes());
+    }
     void text(const QString& s)
     {
-        const qsizetype old = out.size();
-        out.resize(old + s.size());
+        const size_t old = out.size();
+        out.resize(old + size_t(s.size()));
         char* d = out.data() + old;
         bool ascii = true;
         for (qsizetype i = 0; i < s.size(); ++i) {
@@ -87,20 +132,40 @@ public:
         }
         if (ascii)
             return;
-        out.truncate(old);
+        out.resize(old);
         int n = 0;
-        out += encodeOutput(s, &n);
+        const QByteArray encoded = encodeOutput(s, &n);
+        out.append(encoded.constData(), size_t(encoded.size()));
         lost += n;
+    }
+    /// Plain ASCII: the same bytes in every output encoding.
+    void text(QByteArrayView ascii) { out.append(ascii.data(), size_t(ascii.size())); }
+    /// A DXF value is one line: line breaks inside a text would shift every later
+    /// group, so they are written as blanks (CR and LF bytes occur in no multi-byte
+    /// character of either output encoding).
+    template <class Text>
+    void textOnOneLine(const Text& s)
+    {
+        const size_t old = out.size();
+        text(s);
+        std::replace_if(out.begin() + qsizetype(old), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     }
     void raw(const char* s) { out += s; }
 };
 
-void appendDxfPoint(Writer& w, const PointRecord& p)
+/// One point's cells, as PointRecord, of either cell type.
+template <class Text>
+struct PointCells {
+    Text id, name, n, e, z, code;
+};
+
+template <class Text>
+void appendDxfPoint(Writer& w, const PointCells<Text>& p)
 {
     double e = 0, n = 0, z = 0;
-    const QString E = coordinateGroup(p.e, &e);
-    const QString N = coordinateGroup(p.n, &n);
-    const QString Z = coordinateGroup(p.z, &z);
+    const auto E = coordinateGroup(p.e, &e);
+    const auto N = coordinateGroup(p.n, &n);
+    const auto Z = coordinateGroup(p.z, &z);
     for (const char* radius : {"0.07", "1"}) {
         w.raw("CIRCLE\r\n8\r\nMAVO\r\n10\r\n");
         w.text(E);
@@ -119,7 +184,7 @@ void appendDxfPoint(Writer& w, const PointRecord& p)
     w.raw("\r\n30\r\n");
     w.text(Z);
     w.raw("\r\n40\r\n1\r\n1\r\n ");
-    w.text(oneLine(p.name));
+    w.textOnOneLine(p.name);
     w.raw("\r\n50\r\n0\r\n0\r\n");
     w.raw("TEXT\r\n8\r\nMAVO_H\r\n10\r\n");
     appendFixed3(w.out, e + 1);
@@ -128,12 +193,12 @@ void appendDxfPoint(Writer& w, const PointRecord& p)
     w.raw("\r\n30\r\n");
     w.text(Z);
     w.raw("\r\n40\r\n1\r\n1\r\n ");
-    w.text(oneLine(p.z));
+    w.textOnOneLine(p.z);
     w.raw("\r\n50\r\n45\r\n0\r\n");
 }
 
 /// Appends the shortest text that reads back as the value (512345.123 stays so).
-void appendNumber(QByteArray& out, double v)
+void appendNumber(std::string& out, double v)
 {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -171,6 +236,66 @@ void appendDxfLine(Writer& w, const PlotSegment& s, const QHash<QString, QString
     w.raw("\r\n0\r\n");
 }
 
+template <class Text>
+void appendPoint(Writer& w, PointFormat format, const PointCells<Text>& p)
+{
+    switch (format) {
+    case PointFormat::Cass:
+        w.text(p.name);
+        w.raw(",");
+        w.text(trimmedText(p.code));
+        w.raw(",");
+        w.text(p.e);
+        w.raw(",");
+        w.text(p.n);
+        w.raw(",");
+        w.text(p.z);
+        w.raw("\r\n");
+        break;
+    case PointFormat::Corvid:
+        w.text(p.id);
+        w.raw(",");
+        appendPoint(w, PointFormat::Cass, p);
+        break;
+    case PointFormat::Dxf:
+        appendDxfPoint(w, p);
+        break;
+    }
+}
+
+/// The first bytes of the file, before any point.
+void beginPointFile(Writer& w, PointFormat format)
+{
+    if (format == PointFormat::Dxf) {
+        appendDxfHeader(w);
+        w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
+    }
+}
+
+/// Keeps the height text of the first point of each name, for the lines' ends.
+void noteHeight(QHash<QString, QString>& heights, const QString& name, const QString& z)
+{
+    if (!heights.contains(name))
+        heights.insert(name, z);
+}
+
+/// The last bytes of the file, after every point: in a DXF the lines, with the
+/// heights of the points' names.
+void endPointFile(Writer& w, PointFormat format, const QList<PlotSegment>& lines, const QHash<QString, QString>& heights)
+{
+    if (format != PointFormat::Dxf)
+        return;
+    for (const PlotSegment& s : lines)
+        appendDxfLine(w, s, heights);
+    w.raw("ENDSEC\r\n0\r\nEOF");
+}
+
+const QStringList& pointFields()
+{
+    static const QStringList fields{"ID", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"};
+    return fields;
+}
+
 } // namespace
 
 bool pointExportAccepts(int kind)
@@ -192,8 +317,7 @@ QString pointSourceTable(int kind)
 QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
 {
     QList<PointRecord> points;
-    const QList<QStringList> rows = db.SelectTexts(QStringLiteral("select * from ") + table,
-                                                   {"ID", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"}, {}, false);
+    const QList<QStringList> rows = db.SelectTexts(QStringLiteral("select * from ") + table, pointFields(), {}, false);
     points.reserve(rows.size());
     for (const QStringList& r : rows)
         points << PointRecord{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5)};
@@ -204,43 +328,18 @@ QByteArray pointFileBytes(PointFormat format, const QList<PointRecord>& points, 
                           const QList<PlotSegment>& lines)
 {
     Writer w;
-    switch (format) {
-    case PointFormat::Cass:
-        w.out.reserve(points.size() * 48);
-        for (const PointRecord& p : points) {
-            w.text(p.name + QLatin1Char(',') + p.code.trimmed() + QLatin1Char(',') + p.e + QLatin1Char(',') + p.n
-                   + QLatin1Char(',') + p.z);
-            w.raw("\r\n");
-        }
-        break;
-    case PointFormat::Corvid:
-        w.out.reserve(points.size() * 56);
-        for (const PointRecord& p : points) {
-            w.text(p.id + QLatin1Char(',') + p.name + QLatin1Char(',') + p.code.trimmed() + QLatin1Char(',') + p.e
-                   + QLatin1Char(',') + p.n + QLatin1Char(',') + p.z);
-            w.raw("\r\n");
-        }
-        break;
-    case PointFormat::Dxf:
-        w.out.reserve(160 + points.size() * 360 + lines.size() * 120);
-        appendDxfHeader(w);
-        w.raw("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n");
-        for (const PointRecord& p : points)
-            appendDxfPoint(w, p);
-        if (!lines.isEmpty()) {
-            QHash<QString, QString> heights;
-            for (const PointRecord& p : points)
-                if (!heights.contains(p.name))
-                    heights.insert(p.name, p.z);
-            for (const PlotSegment& s : lines)
-                appendDxfLine(w, s, heights);
-        }
-        w.raw("ENDSEC\r\n0\r\nEOF");
-        break;
+    w.out.reserve(size_t(160 + points.size() * (format == PointFormat::Dxf ? 360 : 56) + lines.size() * 120));
+    beginPointFile(w, format);
+    QHash<QString, QString> heights;
+    for (const PointRecord& p : points) {
+        appendPoint(w, format, PointCells<QString>{p.id, p.name, p.n, p.e, p.z, p.code});
+        if (!lines.isEmpty())
+            noteHeight(heights, p.name, p.z);
     }
+    endPointFile(w, format, lines, heights);
     if (unencodable)
         *unencodable = w.lost;
-    return w.out;
+    return w.bytes().toByteArray();
 }
 
 QString pointFormatCaption(PointFormat format)
@@ -270,15 +369,39 @@ bool exportPoints(ProjectDatabase& db, int kind, PointFormat format, const QStri
         sink.message(QStringLiteral("列表数据不含坐标信息,未能输出!"), IMessageSink::Icon::Warning);
         return false;
     }
+    // The rows go from the statement through the buffer into the file; a row with
+    // any text that is not plain ASCII is decoded and written as text.
+    std::optional<AtomicFile> file;
+    if (!path.isEmpty())
+        file.emplace(path);
+    Writer w;
+    w.file = file ? &*file : nullptr;
+    w.out.reserve(80 * 1024);
+    beginPointFile(w, format);
+    // `lines` join points of CoorEdit (the plot's table) only.
     const QString table = pointSourceTable(kind);
-    const QList<PointRecord> points = readPoints(db, table);
-    int lost = 0;
-    const QByteArray bytes = pointFileBytes(format, points, &lost,
-                                            table == QLatin1String("CoorEdit") ? lines : QList<PlotSegment>());
-    if (lost > 0)
-        sink.message(unencodableNote(lost), IMessageSink::Icon::Information);
-    if (!writeBytesFile(path, bytes, sink))
+    const QList<PlotSegment> drawn = table == QLatin1String("CoorEdit") ? lines : QList<PlotSegment>();
+    QHash<QString, QString> heights;
+    auto text = [](QByteArrayView c) { return c.isNull() ? QString() : QString::fromUtf8(c); };
+    db.ForEachTextRow(QStringLiteral("select * from ") + table, pointFields(),
+                      [&](std::span<const QByteArrayView> c) {
+                          if (std::all_of(c.begin(), c.end(), isAscii))
+                              appendPoint(w, format, PointCells<QByteArrayView>{c[0], c[1], c[2], c[3], c[4], c[5]});
+                          else
+                              appendPoint(w, format, PointCells<QString>{text(c[0]), text(c[1]), text(c[2]), text(c[3]),
+                                                                         text(c[4]), text(c[5])});
+                          if (!drawn.isEmpty())
+                              noteHeight(heights, text(c[1]), text(c[4]));
+                          w.flushSome();
+                      }, {}, false);
+    endPointFile(w, format, drawn, heights);
+    w.finish();
+    if (w.lost > 0)
+        sink.message(unencodableNote(w.lost), IMessageSink::Icon::Information);
+    if (!file || !file->commit().isEmpty()) {
+        sink.message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Warning);
         return false;
+    }
     sink.message(QStringLiteral("数据导出成功！"));
     return true;
 }

@@ -57,6 +57,66 @@ QStringList splitFields(const QString& line, QChar sep, int count)
 
 /// Stores the rows in `table` after emptying it, in one transaction; on a failure the
 /// table keeps what it held before and the database's text has been shown.
+// The fields of one line of a coordinate file in one of the eight layouts: name and code
+// trimmed, an empty coordinate read as "0"; number counts the lines that hold text.
+struct CoordinateFields {
+    int number;
+    QStringView name, n, e, z, code;
+};
+
+// Walks the lines of a coordinate file as views over the text and hands each line's
+// fields to `f`, which returns false to stop. Blank lines are skipped; a line with
+// fewer fields than its layout leaves the missing ones empty.
+template <typename F>
+void forEachCoordinateLine(const QString& text, int format, int separator, F&& f)
+{
+    const QChar sep = separatorChar(separator);
+    // Where name, N, E, Z and code sit in each layout's fields.
+    struct Pos { int count, name, n, e, z, code; };
+    static const Pos layouts[8] = {
+        {5, 0, 1, 2, 3, 4}, {5, 0, 2, 1, 3, 4}, {5, 0, 2, 3, 4, 1}, {5, 0, 3, 2, 4, 1},
+        {6, 1, 3, 4, 5, 2}, {6, 1, 4, 3, 5, 2}, {6, 1, 2, 3, 4, 5}, {6, 1, 3, 2, 4, 5},
+    };
+    const Pos& p = layouts[(format >= 0 && format < 8) ? format : 0];
+    auto coord = [](QStringView s) {
+        const QStringView t = s.trimmed();
+        return t.isEmpty() ? QStringView(u"0") : t;
+    };
+    const QStringView all(text);
+    QStringView fields[6];
+    int number = 0;
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        qsizetype pos = 0;
+        bool rest = false;
+        for (int i = 0; i < p.count; ++i) {
+            if (rest) {
+                fields[i] = QStringView();
+                continue;
+            }
+            const qsizetype next = line.indexOf(sep, pos);
+            if (next < 0) {
+                fields[i] = line.mid(pos);
+                rest = true;
+            } else {
+                fields[i] = line.mid(pos, next - pos);
+                pos = next + 1;
+            }
+        }
+        if (!f(CoordinateFields{++number, fields[p.name].trimmed(), coord(fields[p.n]), coord(fields[p.e]),
+                                coord(fields[p.z]), fields[p.code].trimmed()}))
+            return;
+    }
+}
+
 bool replaceTable(ProjectDatabase& db, const QString& table, const QStringList& columns,
                   const QList<QStringList>& rows, const QList<int>& positions, bool trim = true)
 {
@@ -70,12 +130,37 @@ bool replaceTable(ProjectDatabase& db, const QString& table, const QStringList& 
 
 ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, const QByteArray& bytes, IMessageSink&)
 {
-    ImportOutcome out;
-    out.list = parseCoordinateList(decodeFileText(bytes), o.format, o.separator);
+    const QString attr = QStringLiteral("Import_Data");
+    // Each line goes from the text to the insert as views: no row is kept, the list
+    // is the table's rows.
+    Transaction t(db);
+    if (!db.ExecuteSql(QStringLiteral("delete from CoorEdit")))
+        return {};
     // CoorEdit: ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE.
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"),
-                          {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"}, out.list.rows, {0, 1, 2, 3, 4, 5, 6});
-    return out;
+    PreparedInsert insert(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"});
+    auto failed = [&db, &insert]() {
+        db.sink().message(insert.error(), IMessageSink::Icon::Error);
+        return ImportOutcome{};
+    };
+    if (!insert.isValid())
+        return failed();
+    bool ok = true;
+    forEachCoordinateLine(decodeFileText(bytes), o.format, o.separator, [&](const CoordinateFields& f) {
+        insert.bind(0, QString::number(f.number));
+        insert.bind(1, attr);
+        insert.bind(2, f.name);
+        insert.bind(3, f.n);
+        insert.bind(4, f.e);
+        insert.bind(5, f.z);
+        insert.bind(6, f.code);
+        ok = insert.exec();
+        return ok;
+    });
+    if (!ok)
+        return failed();
+    if (!t.commit())
+        return {};
+    return listInTable(KIND_COORD);
 }
 
 ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QByteArray& bytes, IMessageSink&)
@@ -92,8 +177,10 @@ ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QBy
         const QStringList f = splitFields(line, sep, 2);
         out.list.rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(1).trimmed()};
     }
-    out.ok = replaceTable(db, QStringLiteral("CodeEdit"), {"ID", "ATTR", "SN", "CODE"}, out.list.rows, {0, 1, 2, 3});
-    return out;
+    if (!replaceTable(db, QStringLiteral("CodeEdit"), {"ID", "ATTR", "SN", "CODE"}, out.list.rows, {0, 1, 2, 3}))
+        return {};
+    // The rows just written are the table's rows: the list is read back from there.
+    return listInTable(KIND_CODE);
 }
 
 QString fineReadingLabel(const QString& code)
@@ -308,58 +395,16 @@ QChar separatorChar(int index)
 
 ListData parseCoordinateList(const QString& text, int format, int separator)
 {
-    const QChar sep = separatorChar(separator);
-    // Where name, N, E, Z and code sit in each layout's fields.
-    struct Pos { int count, name, n, e, z, code; };
-    static const Pos layouts[8] = {
-        {5, 0, 1, 2, 3, 4}, {5, 0, 2, 1, 3, 4}, {5, 0, 2, 3, 4, 1}, {5, 0, 3, 2, 4, 1},
-        {6, 1, 3, 4, 5, 2}, {6, 1, 4, 3, 5, 2}, {6, 1, 2, 3, 4, 5}, {6, 1, 3, 2, 4, 5},
-    };
-    const Pos& p = layouts[(format >= 0 && format < 8) ? format : 0];
-    const QString zero = QStringLiteral("0");
-    auto coord = [&zero](QStringView s) {
-        const QStringView t = s.trimmed();
-        return t.isEmpty() ? zero : t.toString();
-    };
     ListData list;
     list.kind = KIND_COORD;
     list.columns = listColumns(KIND_COORD);
     const QString attr = QStringLiteral("Import_Data");
-    const QStringView all(text);
-    list.rows.reserve(all.count(QLatin1Char('\n')) + 1);
-    QStringView fields[6];
-    int number = 0;
-    // Walks the text as views and copies only the texts that the row keeps.
-    for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.mid(start, end - start);
-        start = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        qsizetype pos = 0;
-        bool rest = false;
-        for (int i = 0; i < p.count; ++i) {
-            if (rest) {
-                fields[i] = QStringView();
-                continue;
-            }
-            const qsizetype next = line.indexOf(sep, pos);
-            if (next < 0) {
-                fields[i] = line.mid(pos);
-                rest = true;
-            } else {
-                fields[i] = line.mid(pos, next - pos);
-                pos = next + 1;
-            }
-        }
-        list.rows << QStringList{QString::number(++number), attr, fields[p.name].trimmed().toString(),
-                                     coord(fields[p.n]), coord(fields[p.e]), coord(fields[p.z]),
-                                     fields[p.code].trimmed().toString()};
-    }
+    list.rows.reserve(QStringView(text).count(QLatin1Char('\n')) + 1);
+    forEachCoordinateLine(text, format, separator, [&](const CoordinateFields& f) {
+        list.rows << QStringList{QString::number(f.number), attr, f.name.toString(), f.n.toString(),
+                                 f.e.toString(), f.z.toString(), f.code.toString()};
+        return true;
+    });
     return list;
 }
 

@@ -95,6 +95,51 @@ private slots:
         m_sink.clear();
     }
 
+    // A large download stored through one prepared insert per table gives the same
+    // file contents, value by value and type by type, as the rows inserted one by one
+    // through the database's general insert; a plain ASCII download decodes as the
+    // GBK converter decodes it.
+    void largeStoreAsRowByRowInserts()
+    {
+        QByteArray ascii;
+        for (int c = 0; c < 0x80; ++c)
+            ascii += char(c);
+        QByteArray text;
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            switch (i % 5) {
+            case 0: text += "A,STN" + n + ",3512345.678,512345.678,50.123,1.550,1,\r\n"; break;
+            case 1: text += "B,BS" + n + ",0,3512400.000,,51.000,1,2,\r\n"; break;
+            case 2: text += "F,P" + n + ",90.1234,45.3015,1.500,123.456,123.400,2.100,3512450.123,512450.456,52.789,1,19,0,0,0,0,0,0,TREE,\r\n"; break;
+            case 3: text += "K,S" + n + ",1.000,2.000,0,\r\n"; break;
+            default: text += "U,\xbf\xd8\xd6\xc6" + n + ",x,y,\r\n"; break;
+            }
+        }
+        const QByteArray plain = QByteArray(text).replace("\xbf\xd8\xd6\xc6", "ABCD") + ascii;
+        QCOMPARE(fromGbk(plain), QStringDecoder("GBK").decode(plain));
+
+        ParsedRows rows;
+        QVERIFY(ParseDownload(KIND_ALDER_MEAS, 0, text, &rows));
+        QVERIFY(storeParsedRows(*m_db, rows, m_sink));
+        const QString refPath = m_dir.filePath(QStringLiteral("reference.db"));
+        {
+            ProjectDatabase ref(refPath, &m_sink);
+            QVERIFY(ref.Connect());
+            Transaction t(ref);
+            for (const TableRows& table : rows.tables)
+                for (const QVariantList& row : table.rows)
+                    QVERIFY(ref.InsertRow(table.table, table.columns, row));
+            QVERIFY(t.commit());
+        }
+        for (const char* table : {"AlderMeas", "CoorEdit"}) {
+            const QString sql = QStringLiteral(".dump %1").arg(QLatin1String(table));
+            const QByteArray got = sqliteShell(m_db->path(), sql);
+            QVERIFY(got.count("INSERT") >= 10000);
+            QCOMPARE(got, sqliteShell(refPath, sql));
+        }
+        QVERIFY(m_sink.messages.isEmpty());
+    }
+
     void helpers()
     {
         // TrimLeadingZeros

@@ -195,6 +195,46 @@ private slots:
         QVERIFY(db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
     }
 
+    // The streamed list (statement -> CSV -> output, in pieces) against the gathered one
+    // (rows of texts, then listToCsv), on a table large enough for many pieces, with
+    // cells that need quoting, blanks to trim, non-ASCII text, NULL and bytes that are
+    // not UTF-8.
+    void streamedListIsTheGatheredList()
+    {
+        const QString path = dbPath(QStringLiteral("stream.db"));
+        const QStringList odd = {"", " padded\t", "a,b", "say \"hi\"", "two\r\nlines", "点名", " 高程 ", "\u3000wide\u3000"};
+        {
+            RecordingSink sink;
+            ProjectDatabase db(path, &sink);
+            QVERIFY(db.Connect());
+            Transaction t(db);
+            const QStringList cols = {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"};
+            for (int i = 1; i <= 30000; ++i)
+                QVERIFY(db.InsertRow("CoorEdit", cols,
+                                     {i, "Import_Data", QStringLiteral("P%1").arg(i) + odd.at(i % odd.size()),
+                                      QString::number(3512345.678 + i * 0.731, 'f', 3), odd.at((i / 3) % odd.size()),
+                                      QString::number(i % 97), odd.at((i / 7) % odd.size())}));
+            QVERIFY(t.commit());
+        }
+        sqliteShell(path, QStringLiteral("update CoorEdit set CODE=CAST(X'FF41C3' AS TEXT) where ID % 1000 = 5;"
+                                         "update CoorEdit set ZCOOR=NULL where ID % 1000 = 6"));
+        RecordingSink sink;
+        ProjectDatabase db(path, &sink);
+        QVERIFY(db.Connect());
+        const QByteArray gathered = listToCsv(loadList(db, KIND_COORD)).toUtf8();
+        QVERIFY(gathered.size() > 1000000);
+        QVERIFY(gathered.contains("\xEF\xBF\xBD")); // the malformed bytes, as decoding shows them
+        QByteArray streamed;
+        int pieces = 0;
+        QVERIFY(writeListCsv(db, KIND_COORD, [&](QByteArrayView b) { streamed += b; ++pieces; }));
+        QVERIFY(pieces > 10);
+        QCOMPARE(streamed, gathered);
+        const CliResult r = runCli({"--db", path, "list", "coord"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, gathered);
+        QVERIFY(sink.messages.isEmpty());
+    }
+
     void cliListsAnApostrophe()
     {
         const QString path = dbPath(QStringLiteral("cli.db"));

@@ -183,6 +183,91 @@ private slots:
         compareFile(path, expected);
     }
 
+    // Many generated points (plain ones, and names, codes and coordinates that need
+    // trimming, fail to read as numbers, hold line breaks, Chinese or characters GBK
+    // lacks), each written by the file's rule point by point, as the reference.
+    void pointFilesOfManyPoints_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("utf8");
+        for (const bool utf8 : {false, true}) {
+            QTest::addRow("cass %s", utf8 ? "utf8" : "gbk") << int(PointFormat::Cass) << utf8;
+            QTest::addRow("corvid %s", utf8 ? "utf8" : "gbk") << int(PointFormat::Corvid) << utf8;
+            QTest::addRow("dxf %s", utf8 ? "utf8" : "gbk") << int(PointFormat::Dxf) << utf8;
+        }
+    }
+    void pointFilesOfManyPoints()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, utf8);
+        setOutputEncoding(utf8 ? Encoding::Utf8 : Encoding::Gbk);
+        const QStringList names = {"P", "控制点", "two\r\nlines", " pad ", "😀"};
+        const QStringList numbers = {"3512345.678", " 12.5 ", "+7", "-0.0005", "1e3", "abc", "", "nan", "1,5", "１２"};
+        const QStringList codes = {"TREE", " WALL ", "", "路灯", "a,b"};
+        QList<QStringList> points;
+        {
+            Transaction t(*m_db);
+            for (int i = 1; i <= 15000; ++i) {
+                const bool plain = i % 10 != 0;
+                const QStringList p = {QString::number(i), "Import_Data",
+                                       plain ? QStringLiteral("P%1").arg(i) : names.at(i / 10 % names.size()) + QString::number(i),
+                                       plain ? QString::number(3512345.678 + i * 0.013, 'f', 3) : numbers.at(i / 10 % numbers.size()),
+                                       plain ? QString::number(512345.1 + i * 0.029, 'f', 4) : numbers.at(i / 20 % numbers.size()),
+                                       plain ? QString::number(45.6 + i % 100 * 0.01, 'f', 2) : numbers.at(i / 30 % numbers.size()),
+                                       codes.at(i % codes.size())};
+                addPoint("CoorEdit", p);
+                points << p;
+            }
+            QVERIFY(t.commit());
+        }
+        const auto fmt = [](double v) { return QString::asprintf("%.3f", v); };
+        const auto group = [](const QString& text, double* v) {
+            const QString t = text.trimmed();
+            bool ok = false;
+            *v = t.toDouble(&ok);
+            if (ok && qIsFinite(*v))
+                return t;
+            *v = 0;
+            return QStringLiteral("0");
+        };
+        const auto oneLine = [](QString t) { return t.replace('\r', ' ').replace('\n', ' '); };
+        QString text;
+        if (format == int(PointFormat::Dxf))
+            text = QStringLiteral("0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\n%1\r\n9\r\n$DWGCODEPAGE\r\n3\r\nANSI_936\r\n"
+                                  "0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\n")
+                       .arg(utf8 ? "AC1021" : "AC1009");
+        for (const QStringList& p : points) {
+            const QString &id = p.at(0), &name = p.at(2), &n = p.at(3), &e = p.at(4), &z = p.at(5), &code = p.at(6);
+            if (format == int(PointFormat::Cass)) {
+                text += name + ',' + code.trimmed() + ',' + e + ',' + n + ',' + z + "\r\n";
+            } else if (format == int(PointFormat::Corvid)) {
+                text += id + ',' + name + ',' + code.trimmed() + ',' + e + ',' + n + ',' + z + "\r\n";
+            } else {
+                double ev, nv, zv;
+                const QString E = group(e, &ev), N = group(n, &nv), Z = group(z, &zv);
+                for (const char* r : {"0.07", "1"})
+                    text += "CIRCLE\r\n8\r\nMAVO\r\n10\r\n" + E + "\r\n20\r\n" + N + "\r\n30\r\n" + Z + "\r\n40\r\n" + r + "\r\n0\r\n";
+                text += "TEXT\r\n8\r\nMAVO_NO\r\n10\r\n" + fmt(ev + 1) + "\r\n20\r\n" + fmt(nv - 1) + "\r\n30\r\n" + Z
+                      + "\r\n40\r\n1\r\n1\r\n " + oneLine(name) + "\r\n50\r\n0\r\n0\r\n";
+                text += "TEXT\r\n8\r\nMAVO_H\r\n10\r\n" + fmt(ev + 1) + "\r\n20\r\n" + fmt(nv + 1) + "\r\n30\r\n" + Z
+                      + "\r\n40\r\n1\r\n1\r\n " + oneLine(z) + "\r\n50\r\n45\r\n0\r\n";
+            }
+        }
+        if (format == int(PointFormat::Dxf))
+            text += "ENDSEC\r\n0\r\nEOF";
+        int lost = 0;
+        const QByteArray expected = encodeOutput(text, &lost);
+        QCOMPARE(lost > 0, !utf8);
+        const QString path = out("many");
+        QVERIFY(exportPoints(*m_db, KIND_COORD, PointFormat(format), path, m_sink));
+        QCOMPARE(readFile(path), expected);
+        QStringList messages{"数据导出成功！"};
+        if (lost > 0)
+            messages.prepend(unencodableNote(lost));
+        QCOMPARE(m_sink.messages, messages);
+        setOutputEncoding(Encoding::Gbk);
+    }
+
     void pointFilesSourceAndRefusal()
     {
         storePoints();

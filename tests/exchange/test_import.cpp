@@ -115,6 +115,61 @@ private slots:
         QVERIFY(m_sink.messages.isEmpty());
     }
 
+    // A large generated file, imported as the window and kestrel-cli import it, against
+    // rows made line by line by splitting at the separator: the first fields of the
+    // layout, missing ones empty, texts trimmed, an empty N, E or Z "0".
+    void largeCoordinateFileRowByRow_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<int>("sep");
+        QTest::newRow("5 fields, comma") << 0 << 0;
+        QTest::newRow("6 fields, blank") << 5 << 1;
+        QTest::newRow("5 fields, tab") << 3 << 2;
+    }
+    void largeCoordinateFileRowByRow()
+    {
+        QFETCH(int, layout);
+        QFETCH(int, sep);
+        const QChar sepChar = QStringLiteral(", \t").at(sep);
+        const QStringList pieces = {"", " 12.5 ", "点", "3512345.678", "\u3000X", "TREE", "-0.001", "A'B\"C"};
+        QString text;
+        for (int i = 0; i < 20000; ++i) {
+            QStringList f;
+            const int count = 1 + i % 8; // short lines, full lines, lines with extra fields
+            for (int k = 0; k < count; ++k)
+                f << (k == 0 ? QStringLiteral("P%1").arg(i) : pieces.at((i * 7 + k * 3) % pieces.size()));
+            text += f.join(sepChar) + (i % 5 == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n"));
+            if (i % 1000 == 0)
+                text += QStringLiteral("  \r\n"); // a blank line adds no row
+        }
+        // Where name, N, E, Z and code sit in each layout's fields.
+        static const int pos[8][6] = {{5, 0, 1, 2, 3, 4}, {5, 0, 2, 1, 3, 4}, {5, 0, 2, 3, 4, 1}, {5, 0, 3, 2, 4, 1},
+                                      {6, 1, 3, 4, 5, 2}, {6, 1, 4, 3, 5, 2}, {6, 1, 2, 3, 4, 5}, {6, 1, 3, 2, 4, 5}};
+        const int* p = pos[layout];
+        QList<QStringList> expected;
+        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
+            if (line.trimmed().isEmpty())
+                continue;
+            QStringList f = line.split(sepChar);
+            while (f.size() < p[0])
+                f << QString();
+            auto coord = [](const QString& v) { return v.trimmed().isEmpty() ? QStringLiteral("0") : v.trimmed(); };
+            expected << QStringList{QString::number(expected.size() + 1), "Import_Data", f.at(p[1]).trimmed(),
+                                    coord(f.at(p[2])), coord(f.at(p[3])), coord(f.at(p[4])), f.at(p[5]).trimmed()};
+        }
+        const QString path = file("large.txt", text.toUtf8());
+        const ImportOutcome r = import(0, layout, sep, path);
+        QVERIFY(r.ok);
+        QCOMPARE(r.list.rows.size(), expected.size());
+        QCOMPARE(r.list.rows, expected);
+        m_db.reset(); // kestrel-cli opens the file itself
+        const CliResult cli = runCli({"--db", m_dir.filePath(QStringLiteral("Adjustment.db")), "import", "--type", "0",
+                                      "--format", QString::number(layout), "--sep", QString::number(sep), path});
+        QCOMPARE(cli.exitCode, 0);
+        QCOMPARE(cli.out, listToCsv(ListData{KIND_COORD, listColumns(KIND_COORD), expected}).toUtf8());
+        QVERIFY(m_sink.messages.isEmpty());
+    }
+
     void codes()
     {
         const ImportOutcome r = import(1, 0, 1, file("codes.txt", "1 TREE\r\n2 ROAD EDGE\r\n3\r\n"));

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(fromGbk(plain), QStringDecoder("GBK").decode(plain));
 
         ParsedRows rows;
-        QVERIFY(ParseDownload(KIND_ALDER_MEAS, 0, text, &rows));
+        QVERIFY(parseDownload(KIND_ALDER_MEAS, 0, text, &rows));
         QVERIFY(storeParsedRows(*m_db, rows, m_sink));
         const QString refPath = m_dir.filePath(QStringLiteral("reference.db"));
         {

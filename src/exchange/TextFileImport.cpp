@@ -5,6 +5,7 @@
 #include "base/TextCodec.h"
 #include "db/BulkInsert.h"
 #include "db/ProjectDatabase.h"
+#include "db/Schema.h"
 
 namespace kestrel {
 
@@ -137,7 +138,7 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
     if (!db.ExecuteSql(QStringLiteral("delete from CoorEdit")))
         return {};
     // CoorEdit: ID, ATTR, SN, NCOOR, ECOOR, ZCOOR, CODE.
-    PreparedInsert insert(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"});
+    PreparedInsert insert(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")));
     auto failed = [&db, &insert]() {
         db.sink().message(insert.error(), IMessageSink::Icon::Error);
         return ImportOutcome{};
@@ -177,7 +178,8 @@ ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QBy
         const QStringList f = splitFields(line, sep, 2);
         out.list.rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(1).trimmed()};
     }
-    if (!replaceTable(db, QStringLiteral("CodeEdit"), {"ID", "ATTR", "SN", "CODE"}, out.list.rows, {0, 1, 2, 3}))
+    if (!replaceTable(db, QStringLiteral("CodeEdit"), tableColumns(QStringLiteral("CodeEdit")), out.list.rows,
+                      {0, 1, 2, 3}))
         return {};
     // The rows just written are the table's rows: the list is read back from there.
     return listInTable(KIND_CODE);
@@ -224,8 +226,8 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
                                      unitLabel(g.at(0).trimmed()), fineReadingLabel(g.at(1).trimmed()),
                                      g.at(2).trimmed(), g.at(3).trimmed()};
     }
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
-                          out.list.rows, {0, 1, 2, 3, 4, 5, 6}, false);
+    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), out.list.rows,
+                          {0, 1, 2, 3, 4, 5, 6}, false);
     return out;
 }
 
@@ -255,13 +257,10 @@ QStringList lineThreeFields(const QString& line)
     return t.isEmpty() ? QStringList() : t.split(QLatin1Char(','));
 }
 
-ImportOutcome importCardMeasurements(ProjectDatabase& db, const ImportOptions&, const QByteArray& bytes, IMessageSink&)
+/// The records of an SD-card measurement file: its non-blank lines after the two
+/// header lines, without their leading blanks.
+QStringList cardBodyLines(const QStringList& lines)
 {
-    ImportOutcome out;
-    out.list.kind = KIND_CARD_MEAS;
-    out.list.columns = listColumns(KIND_CARD_MEAS);
-    QStringList lines = fileLines(decodeFileText(bytes));
-    // Blank lines carry nothing; records are the non-blank lines after the two header lines.
     QStringList body;
     for (qsizetype i = 2; i < lines.size(); ++i) {
         const QString l = lines.at(i);
@@ -271,99 +270,145 @@ ImportOutcome importCardMeasurements(ProjectDatabase& db, const ImportOptions&, 
         if (k < l.size())
             body << l.mid(k);
     }
+    return body;
+}
+
+/// One row of the SD-card measurement list, filled from a record's fields.
+struct CardRow {
+    QStringList cells = QStringList(cCardCount);
+
+    /// Field `idx` of `f` into column `col`; a field the record does not have leaves it empty.
+    void put(int col, const QStringList& f, int idx, bool trim = false)
+    {
+        if (idx < f.size())
+            cells[col] = trim ? f.at(idx).trimmed() : f.at(idx);
+    }
+    /// The fields of `f` in order into `cols`.
+    void putEach(const QList<int>& cols, const QStringList& f)
+    {
+        int k = 0;
+        for (int col : cols)
+            put(col, f, k++);
+    }
+};
+
+/// A station record (STN): name, instrument height and code; N, E, Z; distance unit
+/// and fine reading. Returns the record's label.
+QString cardStation(CardRow& row, const QStringList& f1, const QString& l2, const QString& l3)
+{
+    row.put(cName, f1, 0, true);
+    row.put(cInstHeight, f1, 1);
+    row.put(cCode, f1, 2);
+    // Line 2 holds N, E, Z from its start; a leading word such as "XYZ" is dropped.
+    QString l2f = l2;
+    const qsizetype blank = l2.indexOf(QLatin1Char(' '));
+    const qsizetype comma = l2.indexOf(QLatin1Char(','));
+    if (blank > 0 && (comma < 0 || blank < comma) && l2.at(0).isLetter())
+        l2f = l2.mid(blank + 1);
+    const QStringList f2 = l2f.split(QLatin1Char(','));
+    row.put(cN, f2, 0, true);
+    row.put(cE, f2, 1);
+    row.put(cZ, f2, 2, true);
+    row.putEach({cDistUnit, cFine}, lineThreeFields(l3));
+    return QStringLiteral("测站");
+}
+
+/// The observation of a sight (line 2 `obs` with fields `f2`, line 3 fields `f3`); sets
+/// `label` from `who` and the observation. False for an observation type this program
+/// does not know.
+bool cardObservation(CardRow& row, const QString& who, const QString& obs, const QStringList& f2,
+                     const QStringList& f3, QString* label)
+{
+    if (obs == QLatin1String("HV")) {
+        *label = who + QStringLiteral("角度");
+        row.put(cHA, f2, 0, true);
+        row.put(cVA, f2, 1);
+        row.putEach({cComp, cAngleUnit, cFine, cHaMode}, f3);
+    } else if (obs == QLatin1String("SD") || obs == QLatin1String("HD")) {
+        const bool slope = obs == QLatin1String("SD");
+        *label = who + (slope ? QStringLiteral("斜距") : QStringLiteral("平距"));
+        row.put(cHA, f2, 0, true);
+        row.put(cVA, f2, 1);
+        row.put(slope ? cSD : cHD, f2, 2);
+        row.putEach({slope ? int(cHD) : int(cDZ), cCompSwitch, cSignal, cAtmos, cPrismConst, cDistUnit, cAngleUnit,
+                     cFine, cRangeRecord, cHaMode},
+                    f3);
+    } else if (obs == QLatin1String("XYZ")) {
+        row.put(cN, f2, 0, true);
+        row.put(cE, f2, 1);
+        row.put(cZ, f2, 2);
+        // With observations line 3 holds 13 fields, the standard form 7 (a
+        // backsight's code not counted): ten or more is the form with observations.
+        const bool withObs = f3.size() >= 10;
+        *label = who + (withObs ? QStringLiteral("附观测值坐标") : QStringLiteral("标准坐标"));
+        row.putEach(withObs ? QList<int>{cSD, cHA, cVA, cCompSwitch, cSignal, cAtmos, cPrismConst, cDistUnit,
+                                         cAngleUnit, cFine, cRangeRecord, cNezRecord, cHaMode}
+                            : QList<int>{cHA, cDistUnit, cAngleUnit, cFine, cRangeRecord, cNezRecord, cHaMode},
+                    f3);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+/// A backsight (BS) or side/foresight (SS) record: name, prism height and code, then
+/// its observation. False for an observation type this program does not know.
+bool cardSight(CardRow& row, bool back, const QStringList& f1, const QString& l2, const QString& l3, QString* label)
+{
+    QString obs;
+    const QStringList f2 = afterWord(l2, &obs);
+    QStringList f3 = lineThreeFields(l3);
+    row.put(cName, f1, 0, true);
+    row.put(cPrismHeight, f1, 1);
+    if (!back || obs == QLatin1String("XYZ"))
+        row.put(cCode, f1, 2);
+    // A backsight's line 3 starts with its code.
+    if (back) {
+        if (!f3.isEmpty() && row.cells.at(cCode).isEmpty())
+            row.cells[cCode] = f3.first();
+        if (!f3.isEmpty())
+            f3.removeFirst();
+    }
+    const QString who = back ? QStringLiteral("后视") : QStringLiteral("前视/侧视");
+    return cardObservation(row, who, obs, f2, f3, label);
+}
+
+/// One three-line record into `row` and its `label`; false for a record this program
+/// does not know.
+bool cardRecord(CardRow& row, const QString& l1, const QString& l2, const QString& l3, QString* label)
+{
+    QString type;
+    const QStringList f1 = afterWord(l1, &type);
+    if (type == QLatin1String("STN")) {
+        *label = cardStation(row, f1, l2, l3);
+        return true;
+    }
+    if (type == QLatin1String("BS") || type == QLatin1String("SS"))
+        return cardSight(row, type == QLatin1String("BS"), f1, l2, l3, label);
+    return false;
+}
+
+ImportOutcome importCardMeasurements(ProjectDatabase& db, const ImportOptions&, const QByteArray& bytes, IMessageSink&)
+{
+    ImportOutcome out;
+    out.list.kind = KIND_CARD_MEAS;
+    out.list.columns = listColumns(KIND_CARD_MEAS);
+    const QStringList body = cardBodyLines(fileLines(decodeFileText(bytes)));
     int number = 0;
     for (qsizetype i = 0; i < body.size(); i += 3) {
-        const QString l1 = body.at(i);
         const QString l2 = i + 1 < body.size() ? body.at(i + 1) : QString();
         const QString l3 = i + 2 < body.size() ? body.at(i + 2) : QString();
-        QStringList row(cCardCount);
-        auto put = [&row](int col, const QStringList& f, int idx, bool trim = false) {
-            if (idx < f.size())
-                row[col] = trim ? f.at(idx).trimmed() : f.at(idx);
-        };
-        QString type;
-        const QStringList f1 = afterWord(l1, &type);
+        CardRow row;
         QString label;
-        if (type == QLatin1String("STN")) {
-            label = QStringLiteral("测站");
-            put(cName, f1, 0, true);
-            put(cInstHeight, f1, 1);
-            put(cCode, f1, 2);
-            // Line 2 holds N, E, Z from its start; a leading word such as "XYZ" is dropped.
-            QString l2f = l2;
-            const qsizetype blank = l2.indexOf(QLatin1Char(' '));
-            const qsizetype comma = l2.indexOf(QLatin1Char(','));
-            if (blank > 0 && (comma < 0 || blank < comma) && l2.at(0).isLetter())
-                l2f = l2.mid(blank + 1);
-            const QStringList f2 = l2f.split(QLatin1Char(','));
-            put(cN, f2, 0, true);
-            put(cE, f2, 1);
-            put(cZ, f2, 2, true);
-            const QStringList f3 = lineThreeFields(l3);
-            put(cDistUnit, f3, 0);
-            put(cFine, f3, 1);
-        } else if (type == QLatin1String("BS") || type == QLatin1String("SS")) {
-            const bool back = type == QLatin1String("BS");
-            QString obs;
-            const QStringList f2 = afterWord(l2, &obs);
-            QStringList f3 = lineThreeFields(l3);
-            put(cName, f1, 0, true);
-            put(cPrismHeight, f1, 1);
-            if (!back || obs == QLatin1String("XYZ"))
-                put(cCode, f1, 2);
-            // A backsight's line 3 starts with its code.
-            if (back) {
-                if (!f3.isEmpty() && row.at(cCode).isEmpty())
-                    row[cCode] = f3.first();
-                if (!f3.isEmpty())
-                    f3.removeFirst();
-            }
-            const QString who = back ? QStringLiteral("后视") : QStringLiteral("前视/侧视");
-            if (obs == QLatin1String("HV")) {
-                label = who + QStringLiteral("角度");
-                put(cHA, f2, 0, true);
-                put(cVA, f2, 1);
-                int k = 0;
-                for (int col : {cComp, cAngleUnit, cFine, cHaMode})
-                    put(col, f3, k++);
-            } else if (obs == QLatin1String("SD") || obs == QLatin1String("HD")) {
-                const bool slope = obs == QLatin1String("SD");
-                label = who + (slope ? QStringLiteral("斜距") : QStringLiteral("平距"));
-                put(cHA, f2, 0, true);
-                put(cVA, f2, 1);
-                put(slope ? cSD : cHD, f2, 2);
-                int k = 0;
-                for (int col : {slope ? int(cHD) : int(cDZ), int(cCompSwitch), int(cSignal), int(cAtmos), int(cPrismConst),
-                                int(cDistUnit), int(cAngleUnit), int(cFine), int(cRangeRecord), int(cHaMode)})
-                    put(col, f3, k++);
-            } else if (obs == QLatin1String("XYZ")) {
-                put(cN, f2, 0, true);
-                put(cE, f2, 1);
-                put(cZ, f2, 2);
-                // With observations line 3 holds 13 fields, the standard form 7 (a
-                // backsight's code not counted): ten or more is the form with observations.
-                const bool withObs = f3.size() >= 10;
-                label = who + (withObs ? QStringLiteral("附观测值坐标") : QStringLiteral("标准坐标"));
-                QList<int> cols = withObs
-                    ? QList<int>{cSD, cHA, cVA, cCompSwitch, cSignal, cAtmos, cPrismConst, cDistUnit, cAngleUnit, cFine,
-                                 cRangeRecord, cNezRecord, cHaMode}
-                    : QList<int>{cHA, cDistUnit, cAngleUnit, cFine, cRangeRecord, cNezRecord, cHaMode};
-                int k = 0;
-                for (int col : cols)
-                    put(col, f3, k++);
-            } else {
-                continue; // an observation type this program does not know
-            }
-        } else {
-            continue; // not a record this program knows
-        }
-        row[cFine] = fineReadingLabel(row.at(cFine).trimmed());
-        row[0] = QString::number(++number);
-        row[1] = QStringLiteral("Vega_Meas_") + label;
-        out.list.rows << row;
+        if (!cardRecord(row, body.at(i), l2, l3, &label))
+            continue;
+        row.cells[cFine] = fineReadingLabel(row.cells.at(cFine).trimmed());
+        row.cells[0] = QString::number(++number);
+        row.cells[1] = QStringLiteral("Vega_Meas_") + label;
+        out.list.rows << row.cells;
     }
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
-                          out.list.rows, {0, 1, cName, cN, cE, cZ, cCode});
+    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), out.list.rows,
+                          {0, 1, cName, cN, cE, cZ, cCode});
     return out;
 }
 
@@ -372,6 +417,87 @@ QString codeText(const QStringList& table, const QString& code)
     bool ok = false;
     const int i = code.trimmed().toInt(&ok);
     return ok && i >= 0 && i < table.size() ? table.at(i) : code;
+}
+
+// Positions of the traverse list.
+enum TraverseCol {
+    tId = 2, tStation, tN, tE, tZ, tIH, tOrient, tBsAngle, tBsPoint, tPH, tMode, tSets, tPoint, tHA, tVA, tSD, tHD,
+    tVD, tCount
+};
+
+/// Field `i` of a record; empty past the record's end.
+QString fieldAt(const QStringList& f, int i)
+{
+    return i < f.size() ? f.at(i) : QString();
+}
+
+/// A list row (number not yet set) from the fields of a station (S), backsight (B) or
+/// measured point (M) record; empty for any other record type.
+QStringList traverseRow(const QString& type, const QStringList& f)
+{
+    static const QStringList orientation = {"无定向", "后视点定向", "角度定向"};
+    static const QStringList measureModes = {"bf-b", "bf-f", "bbff,bffb-b0", "bbff,bffb-f0", "bbff,bffb-b1",
+                                             "bbff,bffb-f1", "碎步点"};
+    auto fill = [&f](const QString& ident, const QList<int>& cols) {
+        QStringList row(tCount);
+        row[1] = QStringLiteral("Lyra_Traverse");
+        row[tId] = ident;
+        for (int i = 0; i < cols.size(); ++i)
+            row[cols.at(i)] = fieldAt(f, i);
+        return row;
+    };
+    if (type == QLatin1String("S"))
+        return fill(QStringLiteral("测站"), {tStation, tN, tE, tZ, tIH});
+    if (type == QLatin1String("B")) {
+        QStringList row = fill(QStringLiteral("后视点"), {tOrient, tBsPoint, tN, tE, tZ, tBsAngle, tPH});
+        row[tOrient] = codeText(orientation, row.at(tOrient));
+        return row;
+    }
+    if (type == QLatin1String("M")) {
+        QStringList row = fill(QStringLiteral("测量点"), {tMode, tSets, tPoint, tPH, tHA, tVA, tSD, tHD, tVD});
+        row[tMode] = codeText(measureModes, row.at(tMode));
+        bool ok = false;
+        const int sets = row.at(tSets).toInt(&ok);
+        if (ok)
+            row[tSets] = QString::asprintf("%d", sets);
+        return row;
+    }
+    return {};
+}
+
+/// The remark text of a closure (C) or result (R) record; empty for any other record type.
+QString traverseNotes(const QString& type, const QStringList& f)
+{
+    static const QStringList closureModes = {"闭合模式：输入闭合测站和闭合点", "闭合模式：只输入闭合点",
+                                             "闭合模式：只输入闭合测站", "闭合模式：不输入闭合信息"};
+    static const QStringList heightModes = {"高程分配模式：无", "高程分配模式：按距离", "高程分配模式：平均"};
+    const QString gap(8, QLatin1Char(' '));
+    const QString crlf = QStringLiteral("\r\n");
+    auto at = [&f](int i) { return fieldAt(f, i); };
+    QString notes;
+    if (type == QLatin1String("C")) {
+        notes += codeText(closureModes, at(0)) + crlf;
+        const QString count = at(1);
+        notes += count == QLatin1String("2") ? QStringLiteral("闭合点：两个点")
+               : count == QLatin1String("1") ? QStringLiteral("闭合点：一个点")
+                                              : QStringLiteral("闭合点：") + count;
+        notes += crlf;
+        for (int p = 2; p < f.size(); p += 5) {
+            notes += QStringLiteral("点名：") + at(p) + gap + QStringLiteral("N：") + at(p + 1) + gap
+                   + QStringLiteral("E：") + at(p + 2) + gap + QStringLiteral("Z：") + at(p + 3) + gap
+                   + QStringLiteral("棱镜高：") + at(p + 4) + crlf;
+        }
+    } else if (type == QLatin1String("R")) {
+        notes += QStringLiteral("测站数：") + at(0) + gap + QStringLiteral("起始测站：") + at(1) + gap
+               + QStringLiteral("终止测站：") + at(2) + crlf;
+        notes += QStringLiteral("N闭合差：") + at(3) + gap + QStringLiteral("E闭合差：") + at(4) + gap
+               + QStringLiteral("Z闭合差：") + at(5) + crlf;
+        notes += QStringLiteral("总长度：") + at(6) + gap + QStringLiteral("一维闭合差：") + at(7) + gap
+               + QStringLiteral("二维闭合差：") + at(8) + crlf;
+        notes += QStringLiteral("平面精度：") + at(9) + gap + QStringLiteral("精度评定：") + at(10) + crlf;
+        notes += codeText(heightModes, at(11)) + crlf;
+    }
+    return notes;
 }
 
 ImportOutcome importTraverse(ProjectDatabase&, const ImportOptions&, const QByteArray& bytes, IMessageSink&)
@@ -421,21 +547,9 @@ bool insertRows(ProjectDatabase& db, const QString& table, const QStringList& co
 
 ListData parseTraverseFile(const QString& text, QString* remark)
 {
-    static const QStringList orientation = {"无定向", "后视点定向", "角度定向"};
-    static const QStringList measureModes = {"bf-b", "bf-f", "bbff,bffb-b0", "bbff,bffb-f0", "bbff,bffb-b1",
-                                             "bbff,bffb-f1", "碎步点"};
-    static const QStringList closureModes = {"闭合模式：输入闭合测站和闭合点", "闭合模式：只输入闭合点",
-                                             "闭合模式：只输入闭合测站", "闭合模式：不输入闭合信息"};
-    static const QStringList heightModes = {"高程分配模式：无", "高程分配模式：按距离", "高程分配模式：平均"};
-    const QString gap(8, QLatin1Char(' '));
-    const QString crlf = QStringLiteral("\r\n");
-
     ListData list;
     list.kind = KIND_TRAVERSE_IMPORT;
     list.columns = listColumns(KIND_TRAVERSE_IMPORT);
-    // Positions of the traverse list.
-    enum { tId = 2, tStation, tN, tE, tZ, tIH, tOrient, tBsAngle, tBsPoint, tPH, tMode, tSets, tPoint, tHA, tVA, tSD,
-           tHD, tVD, tCount };
     QString notes;
     int number = 0;
     for (const QString& raw : fileLines(text)) {
@@ -446,51 +560,12 @@ ListData parseTraverseFile(const QString& text, QString* remark)
         for (QString& s : f)
             s = s.trimmed();
         const QString type = f.takeFirst();
-        auto at = [&f](int i) { return i < f.size() ? f.at(i) : QString(); };
-        auto fill = [&](const QString& ident, const QList<int>& cols) {
-            QStringList row(tCount);
+        QStringList row = traverseRow(type, f);
+        if (!row.isEmpty()) {
             row[0] = QString::number(++number);
-            row[1] = QStringLiteral("Lyra_Traverse");
-            row[tId] = ident;
-            for (int i = 0; i < cols.size(); ++i)
-                row[cols.at(i)] = at(i);
-            return row;
-        };
-        if (type == QLatin1String("S")) {
-            list.rows << fill(QStringLiteral("测站"), {tStation, tN, tE, tZ, tIH});
-        } else if (type == QLatin1String("B")) {
-            QStringList row = fill(QStringLiteral("后视点"), {tOrient, tBsPoint, tN, tE, tZ, tBsAngle, tPH});
-            row[tOrient] = codeText(orientation, row.at(tOrient));
             list.rows << row;
-        } else if (type == QLatin1String("M")) {
-            QStringList row = fill(QStringLiteral("测量点"), {tMode, tSets, tPoint, tPH, tHA, tVA, tSD, tHD, tVD});
-            row[tMode] = codeText(measureModes, row.at(tMode));
-            bool ok = false;
-            const int sets = row.at(tSets).toInt(&ok);
-            if (ok)
-                row[tSets] = QString::asprintf("%d", sets);
-            list.rows << row;
-        } else if (type == QLatin1String("C")) {
-            notes += codeText(closureModes, at(0)) + crlf;
-            const QString count = at(1);
-            notes += count == QLatin1String("2") ? QStringLiteral("闭合点：两个点")
-                   : count == QLatin1String("1") ? QStringLiteral("闭合点：一个点")
-                                                  : QStringLiteral("闭合点：") + count;
-            notes += crlf;
-            for (int p = 2; p < f.size(); p += 5) {
-                notes += QStringLiteral("点名：") + at(p) + gap + QStringLiteral("N：") + at(p + 1) + gap
-                       + QStringLiteral("E：") + at(p + 2) + gap + QStringLiteral("Z：") + at(p + 3) + gap
-                       + QStringLiteral("棱镜高：") + at(p + 4) + crlf;
-            }
-        } else if (type == QLatin1String("R")) {
-            notes += QStringLiteral("测站数：") + at(0) + gap + QStringLiteral("起始测站：") + at(1) + gap
-                   + QStringLiteral("终止测站：") + at(2) + crlf;
-            notes += QStringLiteral("N闭合差：") + at(3) + gap + QStringLiteral("E闭合差：") + at(4) + gap
-                   + QStringLiteral("Z闭合差：") + at(5) + crlf;
-            notes += QStringLiteral("总长度：") + at(6) + gap + QStringLiteral("一维闭合差：") + at(7) + gap
-                   + QStringLiteral("二维闭合差：") + at(8) + crlf;
-            notes += QStringLiteral("平面精度：") + at(9) + gap + QStringLiteral("精度评定：") + at(10) + crlf;
-            notes += codeText(heightModes, at(11)) + crlf;
+        } else {
+            notes += traverseNotes(type, f);
         }
     }
     if (remark)

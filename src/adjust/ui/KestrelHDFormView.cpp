@@ -117,7 +117,27 @@ CKestrelHDFormView::CKestrelHDFormView(ProjectDatabase& db, QWidget* parent) : Q
 {
     setObjectName(QStringLiteral("adjustFormView"));
     auto* root = new QVBoxLayout(this);
+    buildChoiceRows(root);
+    buildTitle(root);
+    m_model = new AdjustGridModel(m_grid, this);
+    m_view = new AdjustGridView(this);
+    m_view->setModel(m_model);
+    root->addWidget(m_view, 1);
+    buildButtonRow(root);
+    buildResultFields(root);
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeKind(); });
+    connect(m_importButton, &QPushButton::clicked, this, &CKestrelHDFormView::OnImport);
 
+    // First display: kind 0, its layout (the sequence and station columns 50 wide),
+    // import disabled, fh disabled.
+    OnSelchangeKind();
+    m_view->setColumnWidth(1, 50);
+}
+
+/// The rows of choices above the grid: kind, import and project; angle and
+/// distribution modes and grade.
+void CKestrelHDFormView::buildChoiceRows(QVBoxLayout* root)
+{
     // Kind, import and project.
     auto* top = new QHBoxLayout;
     m_kind = combo(this, adjustKindLabels(), 1002, "kindCombo");
@@ -152,7 +172,11 @@ CKestrelHDFormView::CKestrelHDFormView(ProjectDatabase& db, QWidget* parent) : Q
     opts->addWidget(m_grade);
     opts->addStretch(1);
     root->addLayout(opts);
+}
 
+/// The centred blue title over the grid.
+void CKestrelHDFormView::buildTitle(QVBoxLayout* root)
+{
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("titleLabel"));
     m_title->setProperty("controlId", 1039);
@@ -165,12 +189,11 @@ CKestrelHDFormView::CKestrelHDFormView(ProjectDatabase& db, QWidget* parent) : Q
     tp.setColor(QPalette::WindowText, Qt::blue);
     m_title->setPalette(tp);
     root->addWidget(m_title);
+}
 
-    m_model = new AdjustGridModel(m_grid, this);
-    m_view = new AdjustGridView(this);
-    m_view->setModel(m_model);
-    root->addWidget(m_view, 1);
-
+/// The buttons under the grid, wired to their handlers.
+void CKestrelHDFormView::buildButtonRow(QVBoxLayout* root)
+{
     auto* buttons = new QHBoxLayout;
     QPushButton* append = button(this, QStringLiteral("追加"), 1033, "appendButton");
     QPushButton* del = button(this, QStringLiteral("删除"), 1041, "deleteButton");
@@ -187,6 +210,18 @@ CKestrelHDFormView::CKestrelHDFormView(ProjectDatabase& db, QWidget* parent) : Q
     buttons->addWidget(report);
     root->addLayout(buttons);
 
+    connect(append, &QPushButton::clicked, this, &CKestrelHDFormView::OnAppend);
+    connect(del, &QPushButton::clicked, this, &CKestrelHDFormView::OnDeleteRow);
+    connect(clear, &QPushButton::clicked, this, &CKestrelHDFormView::OnClear);
+    connect(open, &QPushButton::clicked, this, &CKestrelHDFormView::OnOpen);
+    connect(save, &QPushButton::clicked, this, &CKestrelHDFormView::OnSaveAs);
+    connect(calc, &QPushButton::clicked, this, &CKestrelHDFormView::OnCalculate);
+    connect(report, &QPushButton::clicked, this, &CKestrelHDFormView::OnReport);
+}
+
+/// The result fields and the names of calculator and checker.
+void CKestrelHDFormView::buildResultFields(QVBoxLayout* root)
+{
     auto* results = new QGridLayout;
     m_fh = addField(results, 0, 0, QStringLiteral("水准闭合差 fh="), QStringLiteral("m"), 1020, "fhEdit");
     m_fr = addField(results, 0, 1, QStringLiteral("限差     fr="), QStringLiteral("mm / ″"), 1021, "frEdit");
@@ -199,21 +234,6 @@ CKestrelHDFormView::CKestrelHDFormView(ProjectDatabase& db, QWidget* parent) : Q
     m_calcName = addField(results, 2, 0, QStringLiteral("计算者："), QString(), 1018, "calcNameEdit");
     m_checkName = addField(results, 2, 1, QStringLiteral("校核者："), QString(), 1019, "checkNameEdit");
     root->addLayout(results);
-
-    connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeKind(); });
-    connect(append, &QPushButton::clicked, this, &CKestrelHDFormView::OnAppend);
-    connect(del, &QPushButton::clicked, this, &CKestrelHDFormView::OnDeleteRow);
-    connect(clear, &QPushButton::clicked, this, &CKestrelHDFormView::OnClear);
-    connect(open, &QPushButton::clicked, this, &CKestrelHDFormView::OnOpen);
-    connect(save, &QPushButton::clicked, this, &CKestrelHDFormView::OnSaveAs);
-    connect(m_importButton, &QPushButton::clicked, this, &CKestrelHDFormView::OnImport);
-    connect(calc, &QPushButton::clicked, this, &CKestrelHDFormView::OnCalculate);
-    connect(report, &QPushButton::clicked, this, &CKestrelHDFormView::OnReport);
-
-    // First display: kind 0, its layout (the sequence and station columns 50 wide),
-    // import disabled, fh disabled.
-    OnSelchangeKind();
-    m_view->setColumnWidth(1, 50);
 }
 
 CKestrelHDFormView::~CKestrelHDFormView()

@@ -13,6 +13,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kestrel {
 
@@ -68,6 +69,10 @@ signals:
 
 private:
     IMessageSink& sink() const { return m_sink ? *m_sink : defaultSink(); }
+    void buildChoiceRows(QVBoxLayout* root);
+    void buildTitle(QVBoxLayout* root);
+    void buildButtonRow(QVBoxLayout* root);
+    void buildResultFields(QVBoxLayout* root);
     QLineEdit* addField(QGridLayout* layout, int row, int col, const QString& label, const QString& unit, int id,
                         const char* name);
     void applyColumns();

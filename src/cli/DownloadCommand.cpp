@@ -10,34 +10,49 @@ using namespace kestrel;
 using namespace kestrel::cli;
 
 
-static int runDownloadCommand(CliContext& ctx)
+/// The download the arguments ask for; null with the usage text in `error` when they
+/// do not name one.
+static const DownloadRow* chosenDownload(CliArgs& a, QString* error)
 {
-    if (!ctx.args.parse({"--instrument", "--category", "--raw"}, {"--usb"}))
-        return ctx.usage(ctx.args.error());
-    if (!ctx.args.positional().isEmpty())
-        return ctx.usage(QStringLiteral("download takes no arguments"));
-    const bool usb = ctx.args.has(QStringLiteral("--usb"));
-    const bool raw = ctx.args.has(QStringLiteral("--raw"));
-    const QString rawPath = ctx.args.value(QStringLiteral("--raw"));
+    auto fail = [error](const QString& text) -> const DownloadRow* {
+        *error = text;
+        return nullptr;
+    };
+    if (!a.parse({"--instrument", "--category", "--raw"}, {"--usb"}))
+        return fail(a.error());
+    if (!a.positional().isEmpty())
+        return fail(QStringLiteral("download takes no arguments"));
+    const bool raw = a.has(QStringLiteral("--raw"));
     int instrument = 0, category = 0;
-    if (!ctx.args.intValue(QStringLiteral("--instrument"), &instrument) || !ctx.args.intValue(QStringLiteral("--category"), &category))
-        return ctx.usage(ctx.args.error());
+    if (!a.intValue(QStringLiteral("--instrument"), &instrument) || !a.intValue(QStringLiteral("--category"), &category))
+        return fail(a.error());
     const DownloadRow* row = nullptr;
-    if (usb) {
+    if (a.has(QStringLiteral("--usb"))) {
         if (!raw)
-            return ctx.usage(QStringLiteral("download --usb needs --raw OUT"));
-        if (ctx.args.has(QStringLiteral("--instrument")) || ctx.args.has(QStringLiteral("--category")))
-            return ctx.usage(QStringLiteral("download --usb takes no --instrument or --category"));
+            return fail(QStringLiteral("download --usb needs --raw OUT"));
+        if (a.has(QStringLiteral("--instrument")) || a.has(QStringLiteral("--category")))
+            return fail(QStringLiteral("download --usb takes no --instrument or --category"));
         row = &usbDownload();
     } else {
-        if (!ctx.args.has(QStringLiteral("--instrument")))
-            return ctx.usage(QStringLiteral("download needs --instrument I or --usb"));
+        if (!a.has(QStringLiteral("--instrument")))
+            return fail(QStringLiteral("download needs --instrument I or --usb"));
         row = findDownload(instrument, category); // the M edition takes any category
         if (!row || row->instrument < 0)
-            return ctx.usage(QStringLiteral("no such instrument or category"));
+            return fail(QStringLiteral("no such instrument or category"));
     }
-    if (raw && rawPath.isEmpty())
-        return ctx.usage(QStringLiteral("--raw needs a file name"));
+    if (raw && a.value(QStringLiteral("--raw")).isEmpty())
+        return fail(QStringLiteral("--raw needs a file name"));
+    return row;
+}
+
+static int runDownloadCommand(CliContext& ctx)
+{
+    QString usage;
+    const DownloadRow* row = chosenDownload(ctx.args, &usage);
+    if (!row)
+        return ctx.usage(usage);
+    const bool raw = ctx.args.has(QStringLiteral("--raw"));
+    const QString rawPath = ctx.args.value(QStringLiteral("--raw"));
 
     ProjectDatabase& db = ctx.db();
     if (!db.IsConnected())

@@ -122,18 +122,12 @@ QString reportTemplateName(int kind)
     return kind >= 0 && kind < ADJ_KIND_COUNT ? QString::fromLatin1(t[kind]) : QString();
 }
 
-bool writeReportTables(ProjectDatabase& db, const AdjustGrid& grid, const AdjustFields& fields, const ReportNames& names)
+namespace {
+
+/// One row of `table` per grid row, each with the fields the kind reports for that row.
+bool insertGridRows(ProjectDatabase& db, const QString& table, const AdjustGrid& grid)
 {
     const int kind = grid.kind();
-    const QString table = reportTable(kind);
-    if (table.isEmpty())
-        return false;
-    Transaction tx(db);
-    if (!tx.active())
-        return false;
-    if (!db.ExecuteSql(QStringLiteral("delete from %1").arg(table)) || !db.ExecuteSql(QStringLiteral("delete from AdjustCommonFields")))
-        return false;
-
     const int n = grid.rowCount();
     const QList<FieldCell> map = rowFields(kind);
     for (int r = 0; r < n; ++r) {
@@ -149,9 +143,16 @@ bool writeReportTables(ProjectDatabase& db, const AdjustGrid& grid, const Adjust
         if (!db.InsertRow(table, cols, vals))
             return false;
     }
+    return true;
+}
 
-    QStringList cols{QStringLiteral("ID")};
-    QVariantList vals{1};
+/// The columns and values of the one AdjustCommonFields row: the names, the grade
+/// and the results the kind reports.
+void commonFieldsRow(int kind, const AdjustFields& fields, const ReportNames& names, QStringList& cols,
+                     QVariantList& vals)
+{
+    cols = {QStringLiteral("ID")};
+    vals = {1};
     auto add = [&](const char* name, const QString& value) { cols << QString::fromLatin1(name); vals << textValue(value); };
     if (!names.project.isEmpty()) add("ProjectName", names.project);
     if (!names.calculator.isEmpty()) add("CalcName", names.calculator);
@@ -182,6 +183,26 @@ bool writeReportTables(ProjectDatabase& db, const AdjustGrid& grid, const Adjust
     default:
         break;
     }
+}
+
+} // namespace
+
+bool writeReportTables(ProjectDatabase& db, const AdjustGrid& grid, const AdjustFields& fields, const ReportNames& names)
+{
+    const int kind = grid.kind();
+    const QString table = reportTable(kind);
+    if (table.isEmpty())
+        return false;
+    Transaction tx(db);
+    if (!tx.active())
+        return false;
+    if (!db.ExecuteSql(QStringLiteral("delete from %1").arg(table)) || !db.ExecuteSql(QStringLiteral("delete from AdjustCommonFields")))
+        return false;
+    if (!insertGridRows(db, table, grid))
+        return false;
+    QStringList cols;
+    QVariantList vals;
+    commonFieldsRow(kind, fields, names, cols, vals);
     if (!db.InsertRow(QStringLiteral("AdjustCommonFields"), cols, vals))
         return false;
     return tx.commit();

@@ -86,39 +86,32 @@ QString number(double v) { return QString::number(v, 'g', 12); }
 
 } // namespace
 
-bool parseSystem(const QString& text, CoordSystem* out, QString* error)
+namespace {
+
+/// An EPSG code or PROJ text, handed to PROJ as it is; false when PROJ does not know
+/// it as a coordinate system.
+bool parseProjSystem(const QString& t, CoordSystem* out, QString* error)
 {
-    const QString t = text.trimmed();
+    PJ_CONTEXT* ctx = proj_context_create();
+    proj_log_level(ctx, PJ_LOG_NONE);
+    PJ* crs = proj_create(ctx, t.toUtf8().constData());
+    const bool ok = crs && proj_is_crs(crs);
+    if (crs)
+        proj_destroy(crs);
+    proj_context_destroy(ctx);
+    if (!ok)
+        return fail(error, QStringLiteral("PROJ不认识坐标系“%1”").arg(t));
     CoordSystem s;
-    if (t.isEmpty())
-        return fail(error, QStringLiteral("坐标系名称为空"));
-    const QString bad = QStringLiteral("坐标系“%1”无法识别").arg(t);
-    // EPSG codes and PROJ texts are handed to PROJ as they are.
-    if (t.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive) || t.startsWith(QLatin1Char('+'))
-        || t.startsWith(QLatin1String("ESRI:"), Qt::CaseInsensitive) || t.startsWith(QLatin1Char('{'))
-        || t.contains(QLatin1Char('['))) {
-        PJ_CONTEXT* ctx = proj_context_create();
-        proj_log_level(ctx, PJ_LOG_NONE);
-        PJ* crs = proj_create(ctx, t.toUtf8().constData());
-        const bool ok = crs && proj_is_crs(crs);
-        if (crs)
-            proj_destroy(crs);
-        proj_context_destroy(ctx);
-        if (!ok)
-            return fail(error, QStringLiteral("PROJ不认识坐标系“%1”").arg(t));
-        s.kind = SystemKind::Custom;
-        s.definition = t;
-        *out = s;
-        return true;
-    }
-    QStringList options = t.split(QLatin1Char(','));
-    const QStringList parts = options.takeFirst().split(QLatin1Char(':'));
-    if (!datumOfName(parts.at(0), &s.datum))
-        return fail(error, bad);
-    const QString kind = parts.size() > 1 ? parts.at(1).trimmed().toUpper() : QStringLiteral("GEO");
-    const QString arg = parts.size() > 2 ? parts.at(2).trimmed().toUpper() : QString();
-    if (parts.size() > 3)
-        return fail(error, bad);
+    s.kind = SystemKind::Custom;
+    s.definition = t;
+    *out = s;
+    return true;
+}
+
+/// The kind after the datum ("GEO", "XYZ", "GK3", "GK6", "GK", "UTM") and its argument
+/// into `s`; `bad` is the text for a kind or argument not known at all.
+bool parseSystemKind(const QString& kind, const QString& arg, CoordSystem& s, QString* error, const QString& bad)
+{
     if (kind == QLatin1String("GEO") || kind == QLatin1String("BLH")) {
         s.kind = SystemKind::Geographic;
         if (arg.isEmpty() || arg == QLatin1String("DEG"))
@@ -163,6 +156,12 @@ bool parseSystem(const QString& text, CoordSystem* out, QString* error)
     } else {
         return fail(error, bad);
     }
+    return true;
+}
+
+/// The options after the first "," ("zone", "h=…") into `s`; `t` is the whole text.
+bool parseSystemOptions(const QStringList& options, const QString& t, CoordSystem& s, QString* error)
+{
     for (const QString& raw : options) {
         const QString o = raw.trimmed().toLower();
         if (o == QLatin1String("zone") && s.kind == SystemKind::GaussKruger && s.zoneWidth != 0) {
@@ -176,6 +175,33 @@ bool parseSystem(const QString& text, CoordSystem* out, QString* error)
             return fail(error, QStringLiteral("选项“%1”不适用于坐标系“%2”").arg(raw.trimmed(), t));
         }
     }
+    return true;
+}
+
+} // namespace
+
+bool parseSystem(const QString& text, CoordSystem* out, QString* error)
+{
+    const QString t = text.trimmed();
+    CoordSystem s;
+    if (t.isEmpty())
+        return fail(error, QStringLiteral("坐标系名称为空"));
+    const QString bad = QStringLiteral("坐标系“%1”无法识别").arg(t);
+    // EPSG codes and PROJ texts are handed to PROJ as they are.
+    if (t.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive) || t.startsWith(QLatin1Char('+'))
+        || t.startsWith(QLatin1String("ESRI:"), Qt::CaseInsensitive) || t.startsWith(QLatin1Char('{'))
+        || t.contains(QLatin1Char('[')))
+        return parseProjSystem(t, out, error);
+    QStringList options = t.split(QLatin1Char(','));
+    const QStringList parts = options.takeFirst().split(QLatin1Char(':'));
+    if (!datumOfName(parts.at(0), &s.datum))
+        return fail(error, bad);
+    const QString kind = parts.size() > 1 ? parts.at(1).trimmed().toUpper() : QStringLiteral("GEO");
+    const QString arg = parts.size() > 2 ? parts.at(2).trimmed().toUpper() : QString();
+    if (parts.size() > 3)
+        return fail(error, bad);
+    if (!parseSystemKind(kind, arg, s, error, bad) || !parseSystemOptions(options, t, s, error))
+        return false;
     *out = s;
     return true;
 }

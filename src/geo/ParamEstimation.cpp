@@ -171,6 +171,84 @@ QList<CommonPoint> parseCommonPoints(const QString& text, const CoordSystem& fro
     return points;
 }
 
+namespace {
+
+using ModelFn = std::function<Eigen::Vector3d(const Eigen::Vector3d&)>;
+
+/// Fits seven parameters to the used points (geocentric) into `params`; returns the
+/// fitted model.
+ModelFn fitSeven(const QList<Eigen::Vector3d>& u1, const QList<Eigen::Vector3d>& u2,
+                 TransformParams::Convention convention, TransformParams& params)
+{
+    const double sign = convention == TransformParams::Convention::PositionVector ? -1 : 1;
+    const Seven s = solveSeven(u1, u2, sign);
+    params.dx = s.t.x();
+    params.dy = s.t.y();
+    params.dz = s.t.z();
+    params.rx = s.r.x() / kArcsec;
+    params.ry = s.r.y() / kArcsec;
+    params.rz = s.r.z() / kArcsec;
+    params.ppm = s.s * 1e6;
+    return [s, sign](const Eigen::Vector3d& x) { return s.apply(x, sign); };
+}
+
+/// Fits four parameters to the used points (reduced plane) into `params`:
+/// N₂ = ΔN + a·N₁ − b·E₁, E₂ = ΔE + b·N₁ + a·E₁ about the centroids, linear in a and b.
+/// Returns the fitted model.
+ModelFn fitFour(const QList<Eigen::Vector3d>& u1, const QList<Eigen::Vector3d>& u2, TransformParams& params)
+{
+    const int n = int(u1.size());
+    Eigen::Vector2d c1 = Eigen::Vector2d::Zero(), c2 = Eigen::Vector2d::Zero();
+    for (int i = 0; i < n; ++i) { c1 += u1[i].head<2>(); c2 += u2[i].head<2>(); }
+    c1 /= n;
+    c2 /= n;
+    Eigen::MatrixXd A(2 * n, 2);
+    Eigen::VectorXd w(2 * n);
+    for (int i = 0; i < n; ++i) {
+        const Eigen::Vector2d d1 = u1[i].head<2>() - c1, d2 = u2[i].head<2>() - c2;
+        A.row(2 * i) << d1.x(), -d1.y();
+        A.row(2 * i + 1) << d1.y(), d1.x();
+        w(2 * i) = d2.x();
+        w(2 * i + 1) = d2.y();
+    }
+    const Eigen::Vector2d ab = A.colPivHouseholderQr().solve(w);
+    const double a = ab.x(), b = ab.y();
+    const double dn = c2.x() - (a * c1.x() - b * c1.y());
+    const double de = c2.y() - (b * c1.x() + a * c1.y());
+    params.dx = dn;
+    params.dy = de;
+    params.rz = std::atan2(b, a) / kArcsec;
+    params.ppm = (std::hypot(a, b) - 1) * 1e6;
+    return [a, b, dn, de](const Eigen::Vector3d& x) {
+        return Eigen::Vector3d(dn + a * x.x() - b * x.y(), de + b * x.x() + a * x.y(), 0);
+    };
+}
+
+/// The residual of every point under `apply` and, from the used ones, the RMS and
+/// the standard error of unit weight.
+void fillResiduals(Estimate& e, const QList<CommonPoint>& points, const QList<Eigen::Vector3d>& x1,
+                   const QList<Eigen::Vector3d>& x2, const ModelFn& apply, int perPoint, int unknowns)
+{
+    double vtv = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        PointResidual r;
+        r.name = points.at(i).name;
+        r.used = points.at(i).use;
+        const Eigen::Vector3d v = x2.at(i) - apply(x1.at(i));
+        for (int k = 0; k < perPoint; ++k)
+            r.v[k] = v(k);
+        if (r.used)
+            for (int k = 0; k < perPoint; ++k)
+                vtv += v(k) * v(k);
+        e.residuals << r;
+    }
+    const int observations = perPoint * e.used;
+    e.rms = std::sqrt(vtv / observations);
+    e.sigma0 = observations > unknowns ? std::sqrt(vtv / (observations - unknowns)) : 0.0;
+}
+
+} // namespace
+
 Estimate estimateParams(TransformParams::Model model, const CoordSystem& from, const CoordSystem& to,
                         const QList<CommonPoint>& points, TransformParams::Convention convention)
 {
@@ -203,65 +281,10 @@ Estimate estimateParams(TransformParams::Model model, const CoordSystem& from, c
             u1 << x1.at(i);
             u2 << x2.at(i);
         }
-    std::function<Eigen::Vector3d(const Eigen::Vector3d&)> apply;
-    int perPoint = 3, unknowns = 7;
-    if (model == TransformParams::Model::Seven) {
-        const double sign = convention == TransformParams::Convention::PositionVector ? -1 : 1;
-        const Seven s = solveSeven(u1, u2, sign);
-        e.params.dx = s.t.x();
-        e.params.dy = s.t.y();
-        e.params.dz = s.t.z();
-        e.params.rx = s.r.x() / kArcsec;
-        e.params.ry = s.r.y() / kArcsec;
-        e.params.rz = s.r.z() / kArcsec;
-        e.params.ppm = s.s * 1e6;
-        apply = [s, sign](const Eigen::Vector3d& x) { return s.apply(x, sign); };
-    } else {
-        // N₂ = ΔN + a·N₁ − b·E₁, E₂ = ΔE + b·N₁ + a·E₁ about the centroids, linear in a and b.
-        perPoint = 2;
-        unknowns = 4;
-        const int n = int(u1.size());
-        Eigen::Vector2d c1 = Eigen::Vector2d::Zero(), c2 = Eigen::Vector2d::Zero();
-        for (int i = 0; i < n; ++i) { c1 += u1[i].head<2>(); c2 += u2[i].head<2>(); }
-        c1 /= n;
-        c2 /= n;
-        Eigen::MatrixXd A(2 * n, 2);
-        Eigen::VectorXd w(2 * n);
-        for (int i = 0; i < n; ++i) {
-            const Eigen::Vector2d d1 = u1[i].head<2>() - c1, d2 = u2[i].head<2>() - c2;
-            A.row(2 * i) << d1.x(), -d1.y();
-            A.row(2 * i + 1) << d1.y(), d1.x();
-            w(2 * i) = d2.x();
-            w(2 * i + 1) = d2.y();
-        }
-        const Eigen::Vector2d ab = A.colPivHouseholderQr().solve(w);
-        const double a = ab.x(), b = ab.y();
-        const double dn = c2.x() - (a * c1.x() - b * c1.y());
-        const double de = c2.y() - (b * c1.x() + a * c1.y());
-        e.params.dx = dn;
-        e.params.dy = de;
-        e.params.rz = std::atan2(b, a) / kArcsec;
-        e.params.ppm = (std::hypot(a, b) - 1) * 1e6;
-        apply = [a, b, dn, de](const Eigen::Vector3d& x) {
-            return Eigen::Vector3d(dn + a * x.x() - b * x.y(), de + b * x.x() + a * x.y(), 0);
-        };
-    }
-    double vtv = 0;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        PointResidual r;
-        r.name = points.at(i).name;
-        r.used = points.at(i).use;
-        const Eigen::Vector3d v = x2.at(i) - apply(x1.at(i));
-        for (int k = 0; k < perPoint; ++k)
-            r.v[k] = v(k);
-        if (r.used)
-            for (int k = 0; k < perPoint; ++k)
-                vtv += v(k) * v(k);
-        e.residuals << r;
-    }
-    const int observations = perPoint * e.used;
-    e.rms = std::sqrt(vtv / observations);
-    e.sigma0 = observations > unknowns ? std::sqrt(vtv / (observations - unknowns)) : 0.0;
+    if (model == TransformParams::Model::Seven)
+        fillResiduals(e, points, x1, x2, fitSeven(u1, u2, convention, e.params), 3, 7);
+    else
+        fillResiduals(e, points, x1, x2, fitFour(u1, u2, e.params), 2, 4);
     e.ok = true;
     return e;
 }

@@ -19,6 +19,19 @@ CSdCardDialog::CSdCardDialog(CKestrelApp& app, CKestrelView* list, QWidget* pare
     setObjectName(QStringLiteral("sdCardDialog"));
     setWindowTitle(QStringLiteral("SD卡文件保存路径"));
     auto* grid = new QGridLayout(this);
+    createControls();
+    layOutControls(grid);
+    fillLists();
+
+    connect(m_edition, &QComboBox::currentIndexChanged, this, &CSdCardDialog::onEditionChanged);
+    connect(m_browse, &QPushButton::clicked, this, &CSdCardDialog::OnBrowse);
+    connect(m_save, &QPushButton::clicked, this, &CSdCardDialog::OnSave);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+/// The dialog's controls with their object names, in tab order.
+void CSdCardDialog::createControls()
+{
     m_edition = new QComboBox(this);
     m_edition->setObjectName(QStringLiteral("editionList"));
     m_folder = new QLineEdit(this);
@@ -39,7 +52,11 @@ CSdCardDialog::CSdCardDialog(CKestrelApp& app, CKestrelView* list, QWidget* pare
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
+}
 
+/// One row per choice, labels on the left; save and cancel at the bottom right.
+void CSdCardDialog::layOutControls(QGridLayout* grid)
+{
     int r = 0;
     grid->addWidget(new QLabel(QStringLiteral("仪器类型："), this), r, 0);
     grid->addWidget(m_edition, r++, 1, 1, 2);
@@ -64,6 +81,12 @@ CSdCardDialog::CSdCardDialog(CKestrelApp& app, CKestrelView* list, QWidget* pare
     buttons->addWidget(m_cancel);
     grid->addLayout(buttons, r, 0, 1, 3);
 
+}
+
+/// The lists' entries and the first display: the first edition, its job list shown,
+/// unit and precision off.
+void CSdCardDialog::fillLists()
+{
     m_edition->addItems(sdCardEditionLabels());
     m_job->addItems(sdCardJobLabels());
     m_unit->addItems(sdCardUnitLabels());
@@ -76,11 +99,6 @@ CSdCardDialog::CSdCardDialog(CKestrelApp& app, CKestrelView* list, QWidget* pare
     m_precision->setEnabled(false);
     m_name->hide();
     m_job->show();
-
-    connect(m_edition, &QComboBox::currentIndexChanged, this, &CSdCardDialog::onEditionChanged);
-    connect(m_browse, &QPushButton::clicked, this, &CSdCardDialog::OnBrowse);
-    connect(m_save, &QPushButton::clicked, this, &CSdCardDialog::OnSave);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void CSdCardDialog::onEditionChanged(int edition)

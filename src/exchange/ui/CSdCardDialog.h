@@ -4,6 +4,7 @@
 #include "exchange/SdCardExport.h"
 
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -36,6 +37,9 @@ public:
     void OnSave();
 
 private:
+    void createControls();
+    void layOutControls(QGridLayout* grid);
+    void fillLists();
     void onEditionChanged(int edition);
     CKestrelApp& m_app;
     CKestrelView* m_list;

@@ -56,8 +56,6 @@ QStringList splitFields(const QString& line, QChar sep, int count)
     return out;
 }
 
-/// Stores the rows in `table` after emptying it, in one transaction; on a failure the
-/// table keeps what it held before and the database's text has been shown.
 // The fields of one line of a coordinate file in one of the eight layouts: name and code
 // trimmed, an empty coordinate read as "0"; number counts the lines that hold text.
 struct CoordinateFields {
@@ -118,6 +116,8 @@ void forEachCoordinateLine(const QString& text, int format, int separator, F&& f
     }
 }
 
+/// Stores the rows in `table` after emptying it, in one transaction; on a failure the
+/// table keeps what it held before and the database's text has been shown.
 bool replaceTable(ProjectDatabase& db, const QString& table, const QStringList& columns,
                   const QList<QStringList>& rows, const QList<int>& positions, bool trim = true)
 {

@@ -9,7 +9,8 @@
 namespace kestrel {
 
 /// The application object: the project database and the state that the commands
-/// share (the current data kind, the last imported file, the download/upload choices).
+/// share (the last imported file, the curve editor's element). The current data kind
+/// belongs to the main list's model.
 class CKestrelApp {
 public:
     /// `dbPath` empty: the default place (ProjectDatabase::defaultPath).
@@ -19,7 +20,6 @@ public:
     QString m_strFileName = QStringLiteral("SDFile.txt"); ///< file name of the last import
     QString m_strFilePath;                                ///< full path chosen in the import dialog
     QString m_strCurveKind;                               ///< used by the horizontal-curve editor
-    int m_nDataKind = KIND_COORD;                         ///< what the main list shows
 
     ProjectDatabase& db() { return *m_db; }
 

@@ -24,7 +24,6 @@
 #include "base/InstallPaths.h"
 #include "db/SafetyCopy.h"
 #include "uikit/Icons.h"
-#include "views/KestrelScrollView.h"
 #include "views/KestrelView.h"
 
 namespace kestrel {
@@ -100,17 +99,6 @@ CMainFrame::CMainFrame(CKestrelApp& app, QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() = default;
-
-void CMainFrame::showKind(int kind)
-{
-    m_list->ShowKind(kind);
-}
-
-void CMainFrame::coordinatesChanged()
-{
-    if (auto* plot = qobject_cast<CKestrelScrollView*>(clientWidget(PlotTab)))
-        plot->OnCoordinatesChanged();
-}
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
@@ -292,7 +280,7 @@ void CMainFrame::createCommands()
     show(cmd::JuniperHCurve, KIND_JUNIPER_HCURVE);
     show(cmd::JuniperVCurve, KIND_JUNIPER_VCURVE);
     m_commands.setHandler(cmd::UsbDownload, [this] {
-        m_app.m_nDataKind = KIND_USB;
+        m_list->setKind(KIND_USB);
         m_doc.UpdateAllViews();
     });
     // The USB upload commands show the table without changing the kind's columns.

@@ -4,7 +4,6 @@
 
 #include "app/CommandRegistry.h"
 #include "app/KestrelDoc.h"
-#include "views/DataViews.h"
 
 class QDockWidget;
 class QLabel;
@@ -21,7 +20,7 @@ class CKestrelView;
 /// The main window: menus, tool bar, status bar, the left navigation bar, the right
 /// bar with the line-connection panel, and the client tabs. Areas add their commands
 /// through CommandInstaller and their widgets through the set... members.
-class CMainFrame : public QMainWindow, public IDataViews {
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     /// Tabs of the client area, in order.
@@ -69,9 +68,6 @@ public:
         }
         showModeless(dlg);
     }
-
-    void showKind(int kind) override;
-    void coordinatesChanged() override;
 
     /// Starts a companion program or document that lies beside the program (or in the
     /// installed data folder); a missing file is ignored.

@@ -8,6 +8,7 @@
 namespace kestrel {
 
 PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns)
+    : m_db(db), m_table(table)
 {
     sqlite3* handle = db.nativeHandle();
     if (!handle) {
@@ -34,6 +35,8 @@ PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const 
 PreparedInsert::~PreparedInsert()
 {
     sqlite3_finalize(m_stmt);
+    if (m_wrote)
+        m_db.announceTablesChanged({m_table});
 }
 
 void PreparedInsert::bind(int index, QStringView text)
@@ -85,6 +88,7 @@ bool PreparedInsert::exec()
     const bool ok = sqlite3_step(m_stmt) == SQLITE_DONE;
     if (!ok)
         m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+    m_wrote = m_wrote || ok;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
     return ok;

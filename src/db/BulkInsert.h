@@ -15,7 +15,8 @@ class ProjectDatabase;
 /// (QtSql's per-value binding costs several times SQLite's own work): bind each
 /// column by its index, then exec(). Meant for the large writes of one command (an
 /// import of 100 000 points) inside the caller's transaction. It shows nothing: a
-/// failure leaves the database's text in error().
+/// failure leaves the database's text in error(). When it inserted rows, the table is
+/// announced through the database as it goes (at the commit of the caller's transaction).
 class PreparedInsert {
 public:
     PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns);
@@ -36,6 +37,9 @@ public:
     QString error() const { return m_error; }
 
 private:
+    ProjectDatabase& m_db;
+    QString m_table;
+    bool m_wrote = false;
     sqlite3_stmt* m_stmt = nullptr;
     /// The UTF-8 text of each column, kept until exec(): SQLite reads it in place.
     QList<QByteArray> m_utf8;

@@ -10,7 +10,7 @@ namespace kestrel {
 class ProjectDatabase;
 class IMessageSink;
 
-/// What the main list shows (the application's m_nDataKind). The download and
+/// What the main list shows (the current kind, owned by the list's model). The download and
 /// upload dialogs also use it to tell their workers which conversation to run.
 enum DataKind : int {
     KIND_COORD = 0,

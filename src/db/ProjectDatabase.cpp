@@ -174,6 +174,8 @@ bool ProjectDatabase::Connect()
     }
     m_connected = true;
     m_lastError.clear();
+    m_dataVersion = -1;
+    announceOtherWrites(); // the first look only takes the version
     return true;
 }
 
@@ -273,7 +275,54 @@ bool ProjectDatabase::ExecuteSql(const QString& sql, const QVariantList& params)
     if (!ensureConnected())
         return false;
     QSqlQuery q(m_db);
-    return prepareAndExec(q, sql, params);
+    if (!prepareAndExec(q, sql, params))
+        return false;
+    const QString table = writtenTable(sql);
+    if (!table.isEmpty())
+        announceTablesChanged({table});
+    return true;
+}
+
+QString ProjectDatabase::writtenTable(const QString& sql)
+{
+    static const QRegularExpression write(
+        QStringLiteral(R"(^\s*(?:insert\s+(?:or\s+\w+\s+)?into|replace\s+into|update(?:\s+or\s+\w+)?|delete\s+from)\s+)"
+                       R"((?:main\.)?["\[`]?(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = write.match(sql);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+void ProjectDatabase::announceTablesChanged(const QStringList& tables)
+{
+    for (const QString& t : tables)
+        if (!m_changed.contains(t, Qt::CaseInsensitive))
+            m_changed << t;
+    if (!m_inTransaction)
+        flushChanges();
+}
+
+void ProjectDatabase::announceOtherWrites()
+{
+    if (!m_connected)
+        return;
+    // data_version moves only when another connection committed.
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return;
+    const qint64 version = q.value(0).toLongLong();
+    const bool moved = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    if (moved)
+        announceTablesChanged(workingTables());
+}
+
+void ProjectDatabase::flushChanges()
+{
+    if (m_changed.isEmpty())
+        return;
+    const QStringList tables = std::exchange(m_changed, {});
+    Q_EMIT tablesChanged(tables);
 }
 
 QList<QStringList> ProjectDatabase::SelectTexts(const QString& sql, const QStringList& columns, const QVariantList& params,
@@ -420,6 +469,7 @@ bool ProjectDatabase::InsertRow(const QString& table, const QStringList& columns
         return false;
     }
     m_lastError.clear();
+    announceTablesChanged({table});
     return true;
 }
 
@@ -431,21 +481,27 @@ bool ProjectDatabase::BeginTrans()
         reportError(errorText(m_db.lastError()));
         return false;
     }
+    m_inTransaction = true;
     return true;
 }
 
 bool ProjectDatabase::CommitTrans()
 {
+    m_inTransaction = false;
     if (!m_db.commit()) {
         reportError(errorText(m_db.lastError()));
         m_db.rollback();
+        m_changed.clear();
         return false;
     }
+    flushChanges();
     return true;
 }
 
 void ProjectDatabase::RollbackTrans()
 {
+    m_inTransaction = false;
+    m_changed.clear();
     if (m_db.isOpen())
         m_db.rollback();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -54,12 +55,26 @@ private:
 /// Each instance owns its own connection, so a worker thread opens its own
 /// instance on the same file. Failures are shown through the message sink and
 /// never stop the program.
-class ProjectDatabase {
+///
+/// Every write through the connection is announced by tablesChanged(): after the
+/// statement when no transaction is open, at the commit of the transaction otherwise
+/// (a rolled-back transaction announces nothing). The list and the plot refresh from
+/// it; nobody has to tell them.
+class ProjectDatabase : public QObject {
+    Q_OBJECT
 public:
     explicit ProjectDatabase(const QString& path = QString(), IMessageSink* sink = nullptr);
     ~ProjectDatabase();
     ProjectDatabase(const ProjectDatabase&) = delete;
     ProjectDatabase& operator=(const ProjectDatabase&) = delete;
+
+    /// Announces writes the connection does not see in its own statements: SQLite's
+    /// own statements on nativeHandle(), or another connection on the same file (a
+    /// transfer worker's). Within a transaction the announcement waits for the commit.
+    void announceTablesChanged(const QStringList& tables);
+    /// When another connection (a worker, a companion program) committed since the last
+    /// look, announces the working tables as changed; one cheap query when nothing moved.
+    void announceOtherWrites();
 
     /// The file used when no --db is given: $KESTREL_HOME/Adjustment.db; else beside
     /// the programs when that folder is writable; else $XDG_DATA_HOME/kestrel/Adjustment.db.
@@ -118,8 +133,15 @@ public:
     /// hot paths where QtSql's per-value work dominates (the list fill, bulk inserts).
     sqlite3* nativeHandle();
 
+Q_SIGNALS:
+    /// The tables (by name) that writes changed since the last announcement.
+    void tablesChanged(const QStringList& tables);
+
 private:
     friend class RecordSet;
+    /// The table a write statement changes ("" for a statement that writes none).
+    static QString writtenTable(const QString& sql);
+    void flushChanges();
     bool ensureConnected();
     void reportError(const QString& text);
     bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params);
@@ -134,6 +156,9 @@ private:
     QString m_lastError;
     RecordSet m_recordset;
     QHash<QString, sqlite3_stmt*> m_insertCache;
+    bool m_inTransaction = false;
+    qint64 m_dataVersion = -1; ///< SQLite's data_version at the last look for other writers
+    QStringList m_changed; ///< written tables not yet announced
 };
 
 /// Begins a transaction and rolls it back unless commit() was called.

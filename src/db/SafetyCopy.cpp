@@ -160,6 +160,7 @@ QString restoreWorkingTables(ProjectDatabase& db, int* rows)
         return QStringLiteral("恢复上次的工作数据失败：%1").arg(why);
     if (rows)
         *rows = copied;
+    db.announceTablesChanged(workingTables());
     return QString();
 }
 

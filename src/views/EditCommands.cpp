@@ -29,11 +29,11 @@ bool chosenRow(CMainFrame& frame, QStringList* row)
 void onAdd(CMainFrame& frame)
 {
     CKestrelApp& app = frame.app();
-    const int kind = app.m_nDataKind;
+    const int kind = frame.listView()->kind();
     if (!editorTable(kind))
         return;
-    QDialog* dlg = kind == KIND_JUNIPER_HCURVE ? static_cast<QDialog*>(new CHCurveEditDlg(app, frame, false, QString(), {}, &frame))
-                                               : new CRecordEditDlg(app, frame, kind, false, {}, &frame);
+    QDialog* dlg = kind == KIND_JUNIPER_HCURVE ? static_cast<QDialog*>(new CHCurveEditDlg(app, false, QString(), {}, &frame))
+                                               : new CRecordEditDlg(app, kind, false, {}, &frame);
     dlg->setWindowFlag(Qt::Window);
     frame.showModeless(dlg);
 }
@@ -41,7 +41,7 @@ void onAdd(CMainFrame& frame)
 void onEdit(CMainFrame& frame)
 {
     CKestrelApp& app = frame.app();
-    const int kind = app.m_nDataKind;
+    const int kind = frame.listView()->kind();
     const EditorTable* table = editorTable(kind);
     QStringList row;
     if (!table || !chosenRow(frame, &row))
@@ -54,9 +54,9 @@ void onEdit(CMainFrame& frame)
         if (fields.size() == 1) // an element kind the editor does not know: every column
             for (const char* c : {"STUNNO", "ECOOR", "NCOOR", "LENGTH2", "A1", "A2", "PA", "DIST2", "RA", "ARCLENGTH"})
                 fields << EditorField{QString::fromLatin1(c), QString(), false};
-        dlg = new CHCurveEditDlg(app, frame, true, app.m_strCurveKind, editorValuesFromListRow(kind, row, fields), &frame);
+        dlg = new CHCurveEditDlg(app, true, app.m_strCurveKind, editorValuesFromListRow(kind, row, fields), &frame);
     } else {
-        dlg = new CRecordEditDlg(app, frame, kind, true, editorValuesFromListRow(kind, row, table->fields), &frame);
+        dlg = new CRecordEditDlg(app, kind, true, editorValuesFromListRow(kind, row, table->fields), &frame);
     }
     dlg->setWindowFlag(Qt::Window);
     frame.showModeless(dlg);
@@ -65,27 +65,25 @@ void onEdit(CMainFrame& frame)
 void onDelete(CMainFrame& frame)
 {
     CKestrelApp& app = frame.app();
-    const int kind = app.m_nDataKind;
+    const int kind = frame.listView()->kind();
     QStringList row;
     if (!editorTable(kind) || !chosenRow(frame, &row))
         return;
     const QString key = deleteKeyOfListRow(kind, row);
     if (!app.sink().question(deleteQuestion(key)))
         return;
-    deleteRecord(app.db(), kind, key);
-    refillAfterEdit(frame, kind);
+    deleteRecord(app.db(), kind, key); // the list refreshes on the database's announcement
 }
 
 void onDeleteAll(CMainFrame& frame)
 {
     CKestrelApp& app = frame.app();
-    const int kind = app.m_nDataKind;
+    const int kind = frame.listView()->kind();
     if (!editorTable(kind))
         return;
     if (!app.sink().question(deleteAllQuestion()))
         return;
     deleteAllRecords(app.db(), kind);
-    refillAfterEdit(frame, kind);
 }
 
 CommandInstaller install([](CMainFrame& frame) {

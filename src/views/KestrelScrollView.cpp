@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QSvgGenerator>
-#include <QTimer>
 
 #include "app/KestrelApp.h"
 #include "app/MainFrame.h"
@@ -70,7 +69,13 @@ CKestrelScrollView::CKestrelScrollView(CKestrelApp& app, CommandRegistry* comman
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
-    checkForChanges();
+    // The points change only when the database says the coordinate table did.
+    connect(&app.db(), &ProjectDatabase::tablesChanged, this, [this](const QStringList& tables) {
+        if (tables.contains(QStringLiteral("CoorEdit"), Qt::CaseInsensitive))
+            OnCoordinatesChanged();
+    });
+    if (m_app.db().IsConnected())
+        reload(false);
 }
 
 CKestrelScrollView::~CKestrelScrollView() = default;
@@ -87,24 +92,6 @@ void CKestrelScrollView::firstDisplay()
 {
     m_displayed = true;
     m_model.fit(width(), height());
-}
-
-void CKestrelScrollView::checkForChanges()
-{
-    ProjectDatabase& db = m_app.db();
-    if (!db.IsConnected())
-        return;
-    // data_version moves when another connection (a download worker) committed;
-    // total_changes() counts what this connection wrote.
-    auto version = db.OpenRecordSet(QStringLiteral("PRAGMA data_version"));
-    auto changes = db.OpenRecordSet(QStringLiteral("select total_changes()"));
-    const qint64 v = version->GetCollect(0).toLongLong();
-    const qint64 t = changes->GetCollect(0).toLongLong();
-    if (v == m_dataVersion && t == m_totalChanges)
-        return;
-    m_dataVersion = v;
-    m_totalChanges = t;
-    reload(false);
 }
 
 void CKestrelScrollView::OnCoordinatesChanged()
@@ -209,7 +196,8 @@ void CKestrelScrollView::paintEvent(QPaintEvent*)
 void CKestrelScrollView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    checkForChanges();
+    // Another program (a companion writing back) may have changed the file meanwhile.
+    m_app.db().announceOtherWrites();
     // A page of the tab widget has its size when it is shown.
     if (!m_displayed && !size().isEmpty())
         firstDisplay();
@@ -366,10 +354,6 @@ CommandInstaller install([](CMainFrame& frame) {
         f->showClientTab(CMainFrame::PlotTab);
         view->OnRestore();
     });
-    // A table filled by an import or a download is announced through the document;
-    // look once the fill is done.
-    QObject::connect(&frame.doc(), &CKestrelDoc::viewsUpdated, view,
-                     [view] { QTimer::singleShot(0, view, &CKestrelScrollView::checkForChanges); });
 });
 
 } // namespace

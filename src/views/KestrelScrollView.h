@@ -55,8 +55,6 @@ public:
     /// Reads the coordinate table again; when the extents changed the first display is
     /// done again; the panel's name lists follow.
     void OnCoordinatesChanged();
-    /// Reloads when the project database changed since the last look (cheap when not).
-    void checkForChanges();
 
     /// Draws what the view shows into an image of its size.
     QImage renderImage() const;
@@ -90,8 +88,6 @@ private:
     bool m_dragging = false;
     QPoint m_anchor;
     bool m_showNames = true;
-    qint64 m_dataVersion = -1;
-    qint64 m_totalChanges = -1;
     PlotDrawStats m_stats;
     QImage m_buffer;
 };

@@ -30,16 +30,44 @@ CKestrelView::CKestrelView(CKestrelApp& app, CKestrelDoc& doc, CommandRegistry& 
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
     connect(&doc, &CKestrelDoc::viewsUpdated, this, &CKestrelView::OnUpdate);
+    connect(&app.db(), &ProjectDatabase::tablesChanged, this, &CKestrelView::onTablesChanged);
     OnUpdate();
 }
 
 void CKestrelView::OnUpdate()
 {
-    if (!isListKind(m_app.m_nDataKind))
+    if (!isListKind(kind()))
         return;
     m_selectedRow = -1;
-    m_model.setColumns(m_app.m_nDataKind);
+    m_tableKind = -1;
+    m_listed = false;
+    m_model.setColumns(kind());
     applyColumnWidths();
+}
+
+void CKestrelView::onTablesChanged(const QStringList& tables)
+{
+    // Rows read from a table are read again. Rows an import listed give way to the
+    // table of their kind once that is written (an edit of one of them). An emptied
+    // list stays empty: whoever emptied it fills it when its work is done.
+    const bool listed = m_tableKind < 0 && m_listed && isListKind(kind());
+    const int source = listed ? kind() : m_tableKind;
+    if (source < 0 || !tables.contains(listTable(source), Qt::CaseInsensitive))
+        return;
+    if (listed) {
+        OnUpdate();
+    } else {
+        m_selectedRow = -1;
+        m_model.clearRows();
+    }
+    FillFromTable(source);
+}
+
+void CKestrelView::DeleteAllItems()
+{
+    m_tableKind = -1;
+    m_listed = false;
+    m_model.clearRows();
 }
 
 void CKestrelView::applyColumnWidths()
@@ -51,19 +79,23 @@ void CKestrelView::applyColumnWidths()
 
 void CKestrelView::ShowKind(int kind)
 {
-    m_app.m_nDataKind = kind;
+    setKind(kind);
     m_doc.UpdateAllViews();
     FillFromTable(kind);
 }
 
 void CKestrelView::FillFromTable(int kind)
 {
+    m_tableKind = kind;
+    m_listed = false;
     m_model.appendRows(fillRows(m_app.db(), kind));
 }
 
 void CKestrelView::SetList(const ListData& list)
 {
     m_selectedRow = -1;
+    m_tableKind = -1;
+    m_listed = true;
     m_model.setList(list);
     applyColumnWidths();
 }
@@ -73,7 +105,7 @@ QMenu* CKestrelView::createContextMenu(int row)
     QList<int> ids;
     QList<int> needRow;
     QString title;
-    switch (m_app.m_nDataKind) {
+    switch (kind()) {
     case KIND_COORD: case KIND_CODE: case KIND_QUILL: case KIND_WREN_DATA: case KIND_ALDER_ALIGNMENT:
     case KIND_JUNIPER_COORD: case KIND_JUNIPER_XSECT: case KIND_JUNIPER_HCURVE: case KIND_JUNIPER_VCURVE:
         title = QStringLiteral("列表编辑");

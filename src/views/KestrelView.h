@@ -26,9 +26,14 @@ public:
     /// The view's update: rebuilds the columns of the current kind (no rows) when it
     /// has a column set; other kinds leave the list as it is.
     void OnUpdate();
-    void DeleteAllItems() { m_model.clearRows(); }
+    void DeleteAllItems();
 
     const ListData& listData() const { return m_model.list(); }
+    /// The current data kind: what the list shows and what its commands act on.
+    int kind() const { return m_model.kind(); }
+    /// Chooses the current kind without touching the rows; the columns follow at the
+    /// next update of the views.
+    void setKind(int kind) { m_model.setKind(kind); }
     ListModel& model() { return m_model; }
     /// Row under the mouse at the last double or right click; -1 when none was hit.
     int selectedRow() const { return m_selectedRow; }
@@ -47,12 +52,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /// The database wrote tables: rows read from one of them are read again.
+    void onTablesChanged(const QStringList& tables);
     void applyColumnWidths();
     CKestrelApp& m_app;
     CKestrelDoc& m_doc;
     CommandRegistry& m_commands;
     ListModel m_model;
     int m_selectedRow = -1;
+    int m_tableKind = -1; ///< the kind whose table the rows were read from; -1: not from a table
+    bool m_listed = false; ///< the rows were put in by SetList (an import's list)
 };
 
 } // namespace kestrel

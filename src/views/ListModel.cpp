@@ -26,20 +26,31 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     return QVariant();
 }
 
+void ListModel::setKind(int kind)
+{
+    if (m_list.kind == kind)
+        return;
+    m_list.kind = kind;
+    Q_EMIT kindChanged(kind);
+}
+
 void ListModel::setList(ListData list)
 {
+    const int kind = list.kind;
+    list.kind = m_list.kind;
     beginResetModel();
     m_list = std::move(list);
     endResetModel();
+    setKind(kind);
 }
 
 void ListModel::setColumns(int kind)
 {
     beginResetModel();
-    m_list.kind = kind;
     m_list.columns = listColumns(kind);
     m_list.rows.clear();
     endResetModel();
+    setKind(kind);
 }
 
 void ListModel::clearRows()

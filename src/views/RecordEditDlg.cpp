@@ -13,13 +13,6 @@
 
 namespace kestrel {
 
-void refillAfterEdit(IDataViews& views, int kind)
-{
-    views.showKind(kind);
-    if (kind == KIND_COORD)
-        views.coordinatesChanged();
-}
-
 namespace {
 
 QHBoxLayout* buttonRow(QDialog* dlg, QPushButton* save, QPushButton* extra = nullptr)
@@ -46,8 +39,8 @@ QHBoxLayout* buttonRow(QDialog* dlg, QPushButton* save, QPushButton* extra = nul
 
 // ------------------------------------------------------------------ CRecordEditDlg
 
-CRecordEditDlg::CRecordEditDlg(CKestrelApp& app, IDataViews& views, int kind, bool editing, const QStringList& values, QWidget* parent)
-    : QDialog(parent), m_app(app), m_views(views), m_kind(kind), m_editing(editing), m_table(editorTable(kind))
+CRecordEditDlg::CRecordEditDlg(CKestrelApp& app, int kind, bool editing, const QStringList& values, QWidget* parent)
+    : QDialog(parent), m_app(app), m_kind(kind), m_editing(editing), m_table(editorTable(kind))
 {
     Q_ASSERT(m_table);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -111,7 +104,7 @@ bool CRecordEditDlg::OnSave()
                                    : addRecord(m_app.db(), m_app.sink(), m_kind, {}, values);
     if (r != SaveResult::Saved)
         return false; // the message was shown; the dialog stays open with its texts
-    refillAfterEdit(m_views, m_kind);
+    // The list and the plot read the table again on the database's announcement.
     if (m_editing && m_kind != KIND_JUNIPER_VCURVE) {
         close();
     } else if (!m_editing) {
@@ -126,7 +119,6 @@ void CRecordEditDlg::OnFinish()
 {
     if (!completeVerticalCurve(m_app.db(), m_app.sink()))
         return;
-    refillAfterEdit(m_views, m_kind);
     close();
 }
 
@@ -153,9 +145,9 @@ QList<EditorField> allCurveFields()
 
 } // namespace
 
-CHCurveEditDlg::CHCurveEditDlg(CKestrelApp& app, IDataViews& views, bool editing, const QString& elementKind, const QStringList& values,
+CHCurveEditDlg::CHCurveEditDlg(CKestrelApp& app, bool editing, const QString& elementKind, const QStringList& values,
                                QWidget* parent)
-    : QDialog(parent), m_app(app), m_views(views), m_editing(editing), m_elementKind(elementKind)
+    : QDialog(parent), m_app(app), m_editing(editing), m_elementKind(elementKind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -253,7 +245,6 @@ bool CHCurveEditDlg::OnSave()
         : addRecord(m_app.db(), m_app.sink(), KIND_JUNIPER_HCURVE, fields, values, curveAttrPrefix() + m_elementKind);
     if (r != SaveResult::Saved)
         return false;
-    refillAfterEdit(m_views, KIND_JUNIPER_HCURVE);
     if (m_editing)
         close();
     return true;

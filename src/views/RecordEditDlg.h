@@ -1,5 +1,4 @@
 #pragma once
-#include "views/DataViews.h"
 #include <QDialog>
 #include <QList>
 
@@ -22,7 +21,7 @@ class CRecordEditDlg : public QDialog {
     Q_OBJECT
 public:
     /// `values`: the texts of the row being edited in dialog order (empty when adding).
-    CRecordEditDlg(CKestrelApp& app, IDataViews& views, int kind, bool editing, const QStringList& values = {}, QWidget* parent = nullptr);
+    CRecordEditDlg(CKestrelApp& app, int kind, bool editing, const QStringList& values = {}, QWidget* parent = nullptr);
 
     int kind() const { return m_kind; }
     bool isEditing() const { return m_editing; }
@@ -38,7 +37,6 @@ public:
 
 private:
     CKestrelApp& m_app;
-    IDataViews& m_views;
     int m_kind;
     bool m_editing;
     const EditorTable* m_table;
@@ -56,7 +54,7 @@ class CHCurveEditDlg : public QDialog {
 public:
     /// Adding when `values` is empty; editing shows `elementKind` with `values` given
     /// for `ID` followed by the kind's fields.
-    CHCurveEditDlg(CKestrelApp& app, IDataViews& views, bool editing, const QString& elementKind = QStringLiteral("START"),
+    CHCurveEditDlg(CKestrelApp& app, bool editing, const QString& elementKind = QStringLiteral("START"),
                    const QStringList& values = {}, QWidget* parent = nullptr);
 
     QString elementKind() const { return m_elementKind; }
@@ -73,7 +71,6 @@ public:
 
 private:
     CKestrelApp& m_app;
-    IDataViews& m_views;
     bool m_editing;
     QString m_elementKind;
     QList<EditorField> m_fields;
@@ -85,8 +82,5 @@ private:
     QPushButton* m_save = nullptr;
 };
 
-/// After a table changed: the list shows the kind's table again, and a change of the
-/// coordinates reaches the plot and its line-connection panel.
-void refillAfterEdit(IDataViews& views, int kind);
 
 } // namespace kestrel

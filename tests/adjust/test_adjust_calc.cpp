@@ -7,6 +7,7 @@
 #include "adjust/AdjustCalc.h"
 #include "adjust/AdjustGrid.h"
 #include "adjust/AngleCalc.h"
+#include "GridBuilder.h"
 #include "TraverseGen.h"
 
 using namespace kestrel;
@@ -274,9 +275,10 @@ private slots:
     void identicalPointsHaveNoAzimuth()
     {
         Run r;
-        r.grid = makeGrid(ADJ_SPUR, {{"", "A", "", "", "", "", "", "10", "20"},
-                                     {"", "B", "90", "", "50", "", "", "10", "20"},
-                                     {"", "C"}});
+        r.grid = GridBuilder(ADJ_SPUR)
+                     .row("A").xy("10", "20")
+                     .row("B").angle("90").side("50").xy("10", "20")
+                     .row("C");
         run(r);
         QCOMPARE(r.outcome, AdjustOutcome::Stopped);
         QCOMPARE(r.sink.messages, QStringList{QStringLiteral("第1行与第2行的点坐标相同，无法计算方位角")});
@@ -299,10 +301,11 @@ private slots:
         QFETCH(QString, angleB);
         QFETCH(QString, angleP1);
         Run r;
-        r.grid = makeGrid(ADJ_SPUR, {{"", "A", "", "", "", "", "", "0", "0"},
-                                     {"", "B", angleB, "", "50", "", "", "100", "0"},
-                                     {"", "P1", angleP1, "", "40"},
-                                     {"", "P2"}});
+        r.grid = GridBuilder(ADJ_SPUR)
+                     .row("A").xy("0", "0")
+                     .row("B").angle(angleB).side("50").xy("100", "0")
+                     .row("P1").angle(angleP1).side("40")
+                     .row("P2");
         r.fields.fb = r.fields.fx = r.fields.fy = r.fields.f = r.fields.K = QStringLiteral("keep");
         r.fields.sumAngle = QStringLiteral("keep");
         run(r, mode, 0);
@@ -345,9 +348,10 @@ private slots:
         QFETCH(QString, angle);
         QFETCH(QString, azimuth);
         Run r;
-        r.grid = makeGrid(ADJ_SPUR, {{"", "A", "", "", "", "", "", ax, "0"},
-                                     {"", "B", angle, "", "10", "", "", bx, "0"},
-                                     {"", "C"}});
+        r.grid = GridBuilder(ADJ_SPUR)
+                     .row("A").xy(ax, "0")
+                     .row("B").angle(angle).side("10").xy(bx, "0")
+                     .row("C");
         run(r);
         QCOMPARE(r.grid.text(1, 3), azimuth);
     }
@@ -361,11 +365,12 @@ private slots:
         // fb = 12", each correction -3"; fx = 0.01, fy = 0.02, f = 0.02236,
         // K = 300.03 / 0.02236 = 13418; increments and points below.
         Run r;
-        r.grid = makeGrid(ADJ_CLOSED, {{"", "P", "", "", "", "", "100.02", "", "", "", "", "1000", "1000"},
-                                       {"", "S1", "90.0003", "", "", "", "100.01"},
-                                       {"", "S2", "90.0003", "", "", "", "100.00"},
-                                       {"", "Q", "90.0003", "", "", "", "", "", "", "", "", "1100", "1000"},
-                                       {"", "P", "90.0003", "", "", "", "", "", "", "", "", "1000", "1000"}});
+        r.grid = GridBuilder(ADJ_CLOSED)
+                     .row("P").side("100.02").xy("1000", "1000")
+                     .row("S1").angle("90.0003").side("100.01")
+                     .row("S2").angle("90.0003").side("100.00")
+                     .row("Q").angle("90.0003").xy("1100", "1000")
+                     .row("P").angle("90.0003").xy("1000", "1000");
         run(r, 0, 0);
         // 三等: |fb| = 12" > 3.6 * sqrt(4) = 7.2", K = 13418 < 55000
         QCOMPARE(r.sink.messages, (QStringList{QStringLiteral("角度闭合差超限!"), QStringLiteral("导线全长相对闭合差超限!"), kDone}));
@@ -408,11 +413,12 @@ private slots:
     {
         // Start and closing rows that differ stop after the sides are written.
         Run r;
-        r.grid = makeGrid(ADJ_CLOSED, {{"", "P", "", "", "", "", "100", "", "", "", "", "1000", "1000"},
-                                       {"", "S1", "90", "", "", "", "100"},
-                                       {"", "S2", "90", "", "", "", "100"},
-                                       {"", "Q", "90", "", "", "", "", "", "", "", "", "1100", "1000"},
-                                       {"", "P", "90", "", "", "", "", "", "", "", "", "1000", "1000.001"}});
+        r.grid = GridBuilder(ADJ_CLOSED)
+                     .row("P").side("100").xy("1000", "1000")
+                     .row("S1").angle("90").side("100")
+                     .row("S2").angle("90").side("100")
+                     .row("Q").angle("90").xy("1100", "1000")
+                     .row("P").angle("90").xy("1000", "1000.001");
         r.fields.fx = QStringLiteral("keep");
         run(r);
         QCOMPARE(r.outcome, AdjustOutcome::Stopped);
@@ -423,11 +429,12 @@ private slots:
         // fb = 1" with three equal largest angles: all three take -1", the
         // corrections overshoot by 2" and the azimuth does not close; the run goes on.
         Run w;
-        w.grid = makeGrid(ADJ_CLOSED, {{"", "P", "", "", "", "", "100", "", "", "", "", "1000", "1000"},
-                                       {"", "S1", "90.0001", "", "", "", "100"},
-                                       {"", "S2", "90.0001", "", "", "", "100"},
-                                       {"", "Q", "89.5958", "", "", "", "", "", "", "", "", "1100", "1000"},
-                                       {"", "P", "90.0001", "", "", "", "", "", "", "", "", "1000", "1000"}});
+        w.grid = GridBuilder(ADJ_CLOSED)
+                     .row("P").side("100").xy("1000", "1000")
+                     .row("S1").angle("90.0001").side("100")
+                     .row("S2").angle("90.0001").side("100")
+                     .row("Q").angle("89.5958").xy("1100", "1000")
+                     .row("P").angle("90.0001").xy("1000", "1000");
         run(w);
         QCOMPARE(w.outcome, AdjustOutcome::Completed);
         QVERIFY(w.sink.messages.contains(QStringLiteral("方位角不闭合!")));
@@ -440,11 +447,12 @@ private slots:
         // 18.99999999977, whose integer part would be 18.
         Run r;
         const QStringList a{"95.3603", "97.1629", "86.4141", "80.2606"};
-        r.grid = makeGrid(ADJ_CLOSED, {{"", "P", "", "", "", "", "100", "", "", "", "", "1000", "1000"},
-                                       {"", "S1", a[0], "", "", "", "100"},
-                                       {"", "S2", a[1], "", "", "", "100"},
-                                       {"", "Q", a[2], "", "", "", "", "", "", "", "", "1100", "1000"},
-                                       {"", "P", a[3], "", "", "", "", "", "", "", "", "1000", "1000"}});
+        r.grid = GridBuilder(ADJ_CLOSED)
+                     .row("P").side("100").xy("1000", "1000")
+                     .row("S1").angle(a[0]).side("100")
+                     .row("S2").angle(a[1]).side("100")
+                     .row("Q").angle(a[2]).xy("1100", "1000")
+                     .row("P").angle(a[3]).xy("1000", "1000");
         run(r);
         QCOMPARE(r.fields.fb, QStringLiteral("19"));
         int sum = 0;
@@ -455,11 +463,12 @@ private slots:
     void zeroClosureHasInfiniteK()
     {
         Run r;
-        r.grid = makeGrid(ADJ_CLOSED, {{"", "P", "", "", "", "", "100", "", "", "", "", "1000", "1000"},
-                                       {"", "S1", "90", "", "", "", "100"},
-                                       {"", "S2", "90", "", "", "", "100"},
-                                       {"", "Q", "90", "", "", "", "", "", "", "", "", "1100", "1000"},
-                                       {"", "P", "90", "", "", "", "", "", "", "", "", "1000", "1000"}});
+        r.grid = GridBuilder(ADJ_CLOSED)
+                     .row("P").side("100").xy("1000", "1000")
+                     .row("S1").angle("90").side("100")
+                     .row("S2").angle("90").side("100")
+                     .row("Q").angle("90").xy("1100", "1000")
+                     .row("P").angle("90").xy("1000", "1000");
         run(r);
         QCOMPARE(r.fields.fb, QStringLiteral("0"));
         QCOMPARE(r.fields.f, QStringLiteral("0.00000"));
@@ -734,10 +743,11 @@ private slots:
         // Loop BM1 -> 2 -> 3 -> BM1: 100 m, 200 m, 100 m; Σh = +0.010 m.
         // By distance: -2, -5, -2 mm, the spare millimetre to the 200 m leg.
         Run r;
-        r.grid = makeGrid(ADJ_LEVEL_CLOSED, {{"", "BM1", "100", "2", "1.234", "", "", "50.000"},
-                                             {"", "2", "200", "4", "-0.567"},
-                                             {"", "3", "100", "2", "-0.657"},
-                                             {"", "BM1", "", "", "", "", "", "50.000"}});
+        r.grid = GridBuilder(ADJ_LEVEL_CLOSED)
+                     .row("BM1").distance("100").setups("2").rise("1.234").height("50.000")
+                     .row("2").distance("200").setups("4").rise("-0.567")
+                     .row("3").distance("100").setups("2").rise("-0.657")
+                     .row("BM1").height("50.000");
         r.fields.fb = QStringLiteral("keep");
         run(r, 0, 2, 0);
         QCOMPARE(r.sink.messages, QStringList{kDone});
@@ -762,10 +772,11 @@ private slots:
         // shares -3.6, -3.6, -4.8 -> -3, -3, -4; two spare millimetres to the 400 m
         // leg and to the first 300 m leg.
         Run r;
-        r.grid = makeGrid(ADJ_LEVEL_ANNEXED, {{"", "A", "300", "3", "0.800", "", "", "100.000"},
-                                              {"", "1", "300", "3", "0.700"},
-                                              {"", "2", "400", "4", "0.512"},
-                                              {"", "B", "", "", "", "", "", "102.000"}});
+        r.grid = GridBuilder(ADJ_LEVEL_ANNEXED)
+                     .row("A").distance("300").setups("3").rise("0.800").height("100.000")
+                     .row("1").distance("300").setups("3").rise("0.700")
+                     .row("2").distance("400").setups("4").rise("0.512")
+                     .row("B").height("102.000");
         run(r, 0, 1, 0);
         QCOMPARE(r.fields.fh, QStringLiteral("0.01200"));
         QCOMPARE((QStringList{r.grid.text(0, 5), r.grid.text(1, 5), r.grid.text(2, 5)}), (QStringList{"-4", "-3", "-5"}));
@@ -790,9 +801,10 @@ private slots:
     void spurLevelingWritesHeightsOnly()
     {
         Run r;
-        r.grid = makeGrid(ADJ_LEVEL_SPUR, {{"", "BM", "100", "1", "1.5", "10"},
-                                           {"", "1", "50", "1", "-0.25"},
-                                           {"", "2"}});
+        r.grid = GridBuilder(ADJ_LEVEL_SPUR)
+                     .row("BM").distance("100").setups("1").rise("1.5").height("10")
+                     .row("1").distance("50").setups("1").rise("-0.25")
+                     .row("2");
         r.fields.fh = QStringLiteral("keep");
         run(r, 0, 3, 1);
         QCOMPARE(r.sink.messages, QStringList{kDone});
@@ -806,9 +818,10 @@ private slots:
     void levelingWithoutWeights()
     {
         Run r;
-        r.grid = makeGrid(ADJ_LEVEL_CLOSED, {{"", "A", "0", "0", "0.004", "", "", "10"},
-                                             {"", "B", "0", "0", "-0.001"},
-                                             {"", "A", "", "", "", "", "", "10"}});
+        r.grid = GridBuilder(ADJ_LEVEL_CLOSED)
+                     .row("A").distance("0").setups("0").rise("0.004").height("10")
+                     .row("B").distance("0").setups("0").rise("-0.001")
+                     .row("A").height("10");
         run(r, 0, 0, 0);
         QCOMPARE(r.sink.messages, (QStringList{QStringLiteral("各测段距离之和为0，闭合差未分配"), kDone}));
         QCOMPARE(r.grid.text(0, 5), QStringLiteral("0"));
@@ -816,7 +829,7 @@ private slots:
 
         // fewer than two rows: nothing to compute, still the final step
         Run one;
-        one.grid = makeGrid(ADJ_LEVEL_ANNEXED, {{"", "A", "", "", "", "", "", "10"}});
+        one.grid = GridBuilder(ADJ_LEVEL_ANNEXED).row("A").height("10");
         run(one);
         QCOMPARE(one.sink.messages, QStringList{kDone});
         QCOMPARE(one.fields.fh, QStringLiteral("0.00000"));

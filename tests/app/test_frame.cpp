@@ -159,7 +159,7 @@ private slots:
             if (b->property("commandId").toInt() == 57639) codes = b;
         QVERIFY(codes);
         QTest::mouseClick(codes, Qt::LeftButton);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_CODE));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_CODE));
         const ListData& l = m_frame->listView()->listData();
         QCOMPARE(l.headers(), QStringList({"序号", "列表属性", "编号", "编码"}));
         QCOMPARE(l.rows, QList<QStringList>({{"1", "Manual_Input_Data", "7", "树"}}));
@@ -175,7 +175,7 @@ private slots:
         CKestrelView* view = m_frame->listView();
         for (const QString& line : fixtureLines(QStringLiteral("views/columns.txt"))) {
             const int kind = kindFromName(line.section(QStringLiteral(": "), 0, 0));
-            m_app->m_nDataKind = kind;
+            m_frame->listView()->setKind(kind);
             m_frame->doc().UpdateAllViews();
             QStringList cols;
             for (int c = 0; c < view->model().columnCount(); ++c) {
@@ -188,7 +188,7 @@ private slots:
             QCOMPARE(line.section(QStringLiteral(": "), 0, 0) + QStringLiteral(": ") + cols.join(QStringLiteral(", ")), line);
         }
         // A kind without a column set (an upload selector) leaves the list as it is.
-        m_app->m_nDataKind = KIND_UPLOAD_ALDER;
+        m_frame->listView()->setKind(KIND_UPLOAD_ALDER);
         m_frame->doc().UpdateAllViews();
         QCOMPARE(view->model().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("点名"));
     }
@@ -206,14 +206,14 @@ private slots:
         QVERIFY(!none->actions().at(1)->isEnabled());
         QVERIFY(!none->actions().at(2)->isEnabled());
 
-        m_app->m_nDataKind = KIND_VEGA_MEAS;
+        m_frame->listView()->setKind(KIND_VEGA_MEAS);
         m_frame->doc().UpdateAllViews();
         std::unique_ptr<QMenu> vega(view->createContextMenu(-1));
         texts.clear();
         for (QAction* a : vega->actions()) { texts << a->text(); QVERIFY(!a->isEnabled()); }
         QCOMPARE(texts, QStringList({"角度导出", "平距导出", "斜距导出"}));
 
-        m_app->m_nDataKind = KIND_ALDER_MEAS;
+        m_frame->listView()->setKind(KIND_ALDER_MEAS);
         m_frame->doc().UpdateAllViews();
         QVERIFY(!view->createContextMenu(0));
     }

@@ -111,22 +111,22 @@ private slots:
         m_frame->commands().trigger(cmd::Download);
         auto* dlg = m_frame->findChild<CDownloadDlg*>();
         QVERIFY(dlg && dlg->isVisible());
-        QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_MEAS));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_VEGA_MEAS));
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_VEGA_MEAS));
         dlg->OnCategoryChanged(1);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_COORD));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_VEGA_COORD));
         dlg->OnCategoryChanged(3);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_VEGA_MEAS));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_VEGA_MEAS));
         QCOMPARE(dlg->category(), 3);
         // Instrument 2 after category 3 of instrument 0: category 0, Alder measurement.
         dlg->OnInstrumentChanged(2);
         QCOMPARE(dlg->category(), 0);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_ALDER_MEAS));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_ALDER_MEAS));
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_ALDER_MEAS));
         dlg->OnInstrumentChanged(1);
         QVERIFY(!child<QComboBox>(dlg, id::Category)->isEnabled());
         QCOMPARE(child<QComboBox>(dlg, id::Category)->count(), 0);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_BIRCH_MEAS));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_BIRCH_MEAS));
     }
 
     void rawDownloadAndFailures()
@@ -193,7 +193,7 @@ private slots:
         auto* dlg = m_frame->findChild<CDownloadDlg*>();
         dlg->OnInstrumentChanged(2);
         dlg->OnCategoryChanged(1);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_COORD));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_COORD));
         sim::PtyInstrument inst;
         QVERIFY(inst.ok());
         inst.exportAs(1);
@@ -219,7 +219,9 @@ private slots:
         sim::PtyInstrument inst;
         QVERIFY(inst.ok());
         inst.exportAs(1);
-        inst.start(sim::Script().send("partial"));
+        // The instrument sends for a minute without an end mark, never falling silent:
+        // the transfer can end early only because closing stopped it.
+        inst.start(sim::Script().send(std::string(600, 'x'), 1, 100));
         m_frame->commands().trigger(cmd::Download);
         auto* dlg = m_frame->findChild<CDownloadDlg*>();
         QTest::mouseClick(child<QPushButton>(dlg, id::RawDownload), Qt::LeftButton);
@@ -235,10 +237,8 @@ private slots:
         QVERIFY(!up->isRunning());
         up->OnCancelUpload();
 
-        QElapsedTimer t;
-        t.start();
         QTest::mouseClick(child<QPushButton>(dlg, id::Cancel), Qt::LeftButton);
-        QVERIFY(t.elapsed() < 1000);
+        QVERIFY(!inst.done()); // closed while the instrument still had data to send
         QVERIFY(!dlg->isVisible());
         QTRY_VERIFY(!dlg->isRunning());
         QVERIFY(!ConversationGate::busy());

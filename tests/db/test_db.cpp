@@ -1,6 +1,7 @@
 // The project database: schema, recordsets, errors, shut-down emptying, the list
 // column sets and fills, and kestrel-cli list.
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +106,63 @@ private slots:
         QCOMPARE(sink.messages.size(), 1);
         QVERIFY(sink.messages.first().contains(QStringLiteral("NoSuchTable")));
         QVERIFY(db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
+    }
+
+    // Who refreshes from tablesChanged() relies on: the written table's name, once per
+    // statement outside a transaction, once at the commit inside one, nothing for a
+    // read, a failed statement or a rolled-back transaction, and a commit by another
+    // connection seen through announceOtherWrites().
+    void writesAreAnnounced()
+    {
+        const QString path = dbPath(QStringLiteral("announce.db"));
+        RecordingSink sink;
+        ProjectDatabase db(path, &sink);
+        QVERIFY(db.Connect());
+        QSignalSpy spy(&db, &ProjectDatabase::tablesChanged);
+        auto announced = [&spy] {
+            QList<QStringList> out;
+            for (const QList<QVariant>& args : std::as_const(spy))
+                out << args.at(0).toStringList();
+            spy.clear();
+            return out;
+        };
+
+        QVERIFY(db.InsertRow(QStringLiteral("CoorEdit"), {QStringLiteral("ID"), QStringLiteral("SN")}, {1, "A"}));
+        QVERIFY(db.ExecuteSql(QStringLiteral("  UPDATE CodeEdit set CODE = ? where ID = ?"), {"x", 1}));
+        QVERIFY(db.ExecuteSql(QStringLiteral("insert or replace into \"QuillMeas\" (ID) values (?)"), {7}));
+        QCOMPARE(announced(), (QList<QStringList>{{"CoorEdit"}, {"CodeEdit"}, {"QuillMeas"}}));
+
+        db.SelectTexts(QStringLiteral("select SN from CoorEdit"), {QStringLiteral("SN")});
+        QVERIFY(!db.ExecuteSql(QStringLiteral("delete from NoSuchTable")));
+        QVERIFY(announced().isEmpty());
+
+        {
+            Transaction tx(db);
+            QVERIFY(db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
+            QVERIFY(db.InsertRow(QStringLiteral("CoorEdit"), {QStringLiteral("ID"), QStringLiteral("SN")}, {2, "B"}));
+            QVERIFY(db.ExecuteSql(QStringLiteral("delete from WrenData")));
+            QVERIFY(announced().isEmpty()); // nothing before the commit
+            QVERIFY(tx.commit());
+        }
+        QCOMPARE(announced(), (QList<QStringList>{{"CoorEdit", "WrenData"}}));
+
+        {
+            Transaction tx(db);
+            QVERIFY(db.ExecuteSql(QStringLiteral("delete from CoorEdit")));
+        } // rolled back
+        QVERIFY(announced().isEmpty());
+        QCOMPARE(db.SelectTexts(QStringLiteral("select SN from CoorEdit"), {QStringLiteral("SN")}), QList<QStringList>{{"B"}});
+
+        db.announceOtherWrites();
+        QVERIFY(announced().isEmpty()); // nobody else wrote
+        {
+            ProjectDatabase other(path, &sink);
+            QVERIFY(other.Connect());
+            QVERIFY(other.ExecuteSql(QStringLiteral("delete from CoorEdit")));
+        }
+        db.announceOtherWrites();
+        QCOMPARE(announced(), QList<QStringList>{workingTables()});
+        QCOMPARE(sink.messages.size(), 1); // the statement on NoSuchTable
     }
 
     void shutDownEmptiesOnlyWorkingTables()

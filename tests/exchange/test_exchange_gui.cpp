@@ -92,7 +92,7 @@ private slots:
         writeFile(path, "A1 20.5 10.25 3 TR\r\nB2 21 11 4\r\n");
         importWith(0, 1, 1, path);
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.messages.join('|')));
-        QCOMPARE(m_app->m_nDataKind, int(KIND_COORD));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_COORD));
         QCOMPARE(m_app->m_strFilePath, path);
         QCOMPARE(m_app->m_strFileName, QStringLiteral("pts.txt"));
         QCOMPARE(view()->model().rowCount(), 2);
@@ -100,7 +100,7 @@ private slots:
 
         // A traverse file: its list, and the closure summary in the remark pane.
         importWith(4, 5, 0, dataPath("exchange/traverse.led"));
-        QCOMPARE(m_app->m_nDataKind, int(KIND_TRAVERSE_IMPORT));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_TRAVERSE_IMPORT));
         QCOMPARE(view()->model().rowCount(), 4);
         QCOMPARE(view()->model().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("标识符"));
         QVERIFY(m_frame->remarkView()->toPlainText().startsWith(QStringLiteral("闭合模式：输入闭合测站和闭合点")));
@@ -112,7 +112,7 @@ private slots:
         // A file that is gone: the message, and the list emptied with the columns of the type.
         importWith(1, 0, 0, m_dir.filePath(QStringLiteral("gone.txt")));
         QCOMPARE(m_sink.messages, QStringList({"Open file failed!"}));
-        QCOMPARE(m_app->m_nDataKind, int(KIND_CODE));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_CODE));
         QCOMPARE(view()->model().rowCount(), 0);
     }
 
@@ -121,7 +121,7 @@ private slots:
         addPoint({"1", "a", "P1", "10", "20", "30", "C1"});
         // The Juniper coordinate list shown: CoorEdit is exported and then shown.
         trigger(57651);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_JUNIPER_COORD));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_JUNIPER_COORD));
         const QString path = m_dir.filePath(QStringLiteral("g.txt"));
         QStringList layouts;
         setExchangeDialogRunner([&](QDialog& d) {
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(layouts.size(), 8);
         QCOMPARE(layouts.at(4), QStringLiteral("(5) SN,PT#,PCODE,N,E,Z"));
         QCOMPARE(readFile(path), QByteArray("1\tP1\tC1\t10\t20\t30\r\n"));
-        QCOMPARE(m_app->m_nDataKind, int(KIND_COORD));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_COORD));
         QCOMPARE(view()->model().rowCount(), 1);
         QVERIFY(m_sink.messages.isEmpty());
 
@@ -160,7 +160,7 @@ private slots:
         // The Birch horizontal-distance export of the shown list.
         m_sink.clear();
         m_chooser.requests.clear();
-        m_app->m_nDataKind = KIND_BIRCH_MEAS;
+        m_frame->listView()->setKind(KIND_BIRCH_MEAS);
         m_frame->doc().UpdateAllViews();
         QStringList row;
         for (int i = 0; i < 15; ++i)
@@ -196,9 +196,9 @@ private slots:
     void sdCardDialog()
     {
         addPoint({"1", "a", "P1", "10", "20", "30", ""});
-        m_app->m_nDataKind = KIND_CODE;
+        m_frame->listView()->setKind(KIND_CODE);
         trigger(57647);
-        QCOMPARE(m_app->m_nDataKind, int(KIND_COORD));
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_COORD));
         QCOMPARE(view()->model().rowCount(), 1);
         auto* dlg = m_frame->findChild<CSdCardDialog*>();
         QVERIFY(dlg);

@@ -16,6 +16,9 @@
 
 #include "app/KestrelApp.h"
 #include "app/MainFrame.h"
+#include "comm/RecordStore.h"
+#include "db/RecordEdits.h"
+#include "exchange/ImportRegistry.h"
 #include "support/FrameFixture.h"
 #include "support/TestSupport.h"
 #include "uikit/FileChooser.h"
@@ -379,16 +382,81 @@ private slots:
         QCOMPARE(comboItems(panel()->toList()), QStringList({"A", "B", "far"}));
         QVERIFY(qAbs(plot()->model().initialScale() - 10 * s0) < 1e-9);
         // A table replaced through another connection (a download worker) and announced
-        // through the document.
+        // when the worker is done.
         {
             ProjectDatabase other(dbPath());
             QVERIFY(other.Connect());
             QVERIFY(other.ExecuteSql("delete from CoorEdit"));
             QVERIFY(other.InsertRow("CoorEdit", {"ID", "SN", "NCOOR", "ECOOR"}, {1, "X", "5", "5"}));
         }
-        m_frame->doc().UpdateAllViews();
+        m_app->db().announceOtherWrites();
         QTRY_COMPARE(comboItems(panel()->fromList()), QStringList{"X"});
         QCOMPARE(plot()->model().toPixel(5, 5), plot()->model().centrePixel());
+    }
+
+    // Writes through the project database, by whichever path, reach the list that shows
+    // the table and the plot (with its panel) through the database's announcement alone:
+    // nobody tells the views.
+    void databaseWritesRefreshListAndPlot_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QStringList>("names"); // the coordinate table's names afterwards
+        QTest::newRow("edit") << "edit" << QStringList{"A", "B", "E1"};
+        QTest::newRow("delete") << "delete" << QStringList{"B"};
+        QTest::newRow("store") << "store" << QStringList{"S1", "S2"};
+        QTest::newRow("import") << "import" << QStringList{"I1"};
+        QTest::newRow("rolled back") << "rollback" << QStringList{"A", "B"};
+    }
+    void databaseWritesRefreshListAndPlot()
+    {
+        QFETCH(QString, write);
+        QFETCH(QStringList, names);
+        addCoord("A", "0", "0");
+        addCoord("B", "100", "100");
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_frame->showClientTab(CMainFrame::PlotTab);
+        list()->ShowKind(KIND_COORD);
+        QCOMPARE(list()->listData().rows.size(), 2);
+
+        ProjectDatabase& db = m_app->db();
+        RecordingSink sink;
+        if (write == "edit") {
+            QCOMPARE(addRecord(db, sink, KIND_COORD, {}, {"E1", "50", "60", "1", ""}), SaveResult::Saved);
+        } else if (write == "delete") {
+            QVERIFY(deleteRecord(db, KIND_COORD, "A"));
+        } else if (write == "store") {
+            ParsedRows parsed;
+            parsed.replaces = {"CoorEdit"};
+            TableRows t = makeTable("CoorEdit", {"ID", "SN", "NCOOR", "ECOOR"});
+            t.rows = {{1, "S1", "1", "2"}, {2, "S2", "3", "4"}};
+            parsed.tables = {t};
+            QVERIFY(storeParsedRows(db, parsed, sink));
+        } else if (write == "import") {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("points.txt");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("I1,7,8,9,K\r\n");
+            f.close();
+            ImportOptions o;
+            o.path = path;
+            QVERIFY(runImport(db, o, sink).ok);
+        } else {
+            Transaction tx(db);
+            QVERIFY(db.ExecuteSql("delete from CoorEdit"));
+        }
+        QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.join('|')));
+
+        QStringList listed;
+        for (const QStringList& row : list()->listData().rows)
+            listed << row.value(2);
+        QCOMPARE(listed, names);
+        QStringList plotted;
+        for (const PlotPoint& p : plot()->model().points())
+            plotted << p.name;
+        QCOMPARE(plotted, names);
+        QCOMPARE(comboItems(panel()->fromList()), names);
     }
 
     void pictureSettingsMenuAndExport()

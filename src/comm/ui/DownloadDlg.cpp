@@ -85,7 +85,7 @@ bool CDownloadDlg::isRunning() const
 
 void CDownloadDlg::OnInitDialog()
 {
-    m_app.m_nDataKind = KIND_VEGA_MEAS;
+    chooseKind(KIND_VEGA_MEAS);
     m_nCategory = 0;
     m_nInstrument = 0;
     m_instrument->clear();
@@ -95,6 +95,12 @@ void CDownloadDlg::OnInitDialog()
     m_category->setEnabled(true);
     m_category->addItems(downloadCategories(0));
     m_category->setCurrentIndex(0);
+}
+
+void CDownloadDlg::chooseKind(int kind)
+{
+    if (m_list)
+        m_list->setKind(kind);
 }
 
 void CDownloadDlg::OnInstrumentChanged(int index)
@@ -108,7 +114,7 @@ void CDownloadDlg::OnInstrumentChanged(int index)
     if (!cats.isEmpty())
         m_category->setCurrentIndex(0);
     m_nCategory = 0;
-    m_app.m_nDataKind = downloadKind(index, 0);
+    chooseKind(downloadKind(index, 0));
     m_doc.UpdateAllViews();
 }
 
@@ -119,7 +125,7 @@ void CDownloadDlg::OnCategoryChanged(int index)
         m_nCategory = index;
         const int kind = downloadKind(m_nInstrument, index);
         if (kind >= 0)
-            m_app.m_nDataKind = kind;
+            chooseKind(kind);
     }
     m_doc.UpdateAllViews();
 }
@@ -153,7 +159,7 @@ void CDownloadDlg::start(bool raw)
         return;
     // The USB download command makes the next transfer a USB one; otherwise the
     // dialog's instrument and category pick the download.
-    const DownloadRow* row = m_app.m_nDataKind == KIND_USB ? &usbDownload() : findDownload(m_nInstrument, m_nCategory);
+    const DownloadRow* row = (m_list && m_list->kind() == KIND_USB) ? &usbDownload() : findDownload(m_nInstrument, m_nCategory);
     if (!row)
         return;
     auto outcome = std::make_shared<TransferResult>();
@@ -180,7 +186,7 @@ void CDownloadDlg::start(bool raw)
     m_row = row;
     m_rawRunning = raw;
     m_outcome = outcome;
-    m_app.m_nDataKind = row->kind;
+    chooseKind(row->kind);
     setRunning(true);
     m_progress->setText(QStringLiteral("已接收 0 字节"));
     if (!raw && m_list)
@@ -193,6 +199,7 @@ void CDownloadDlg::finish()
     const bool raw = m_rawRunning;
     const int kind = m_row ? m_row->kind : -1;
     setRunning(false);
+    m_app.db().announceOtherWrites(); // the worker stored on a connection of its own
     IMessageSink& sink = m_app.sink();
     if (r.status == TransferResult::Stopped) {
         if (!raw && m_list && isListKind(kind))
@@ -229,7 +236,7 @@ void CDownloadDlg::reject()
 static CommandInstaller installDownload([](CMainFrame& frame) {
     frame.commands().setHandler(cmd::Download, [&frame] {
         auto reset = [&frame] {
-            frame.app().m_nDataKind = KIND_VEGA_MEAS;
+            frame.listView()->setKind(KIND_VEGA_MEAS);
             frame.doc().UpdateAllViews();
         };
         if (!frame.findChild<CDownloadDlg*>())

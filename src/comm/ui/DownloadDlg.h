@@ -50,6 +50,8 @@ private:
     void start(bool raw);
     void finish();
     void setRunning(bool running);
+    /// The download choice becomes the list's current kind.
+    void chooseKind(int kind);
 
     CKestrelApp& m_app;
     CKestrelDoc& m_doc;

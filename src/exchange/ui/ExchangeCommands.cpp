@@ -39,9 +39,9 @@ void importFile(CMainFrame& frame)
     view->DeleteAllItems();
     app.m_strFilePath = o.path;
     switch (o.type) {
-    case 0: app.m_nDataKind = KIND_COORD; break;
-    case 1: app.m_nDataKind = KIND_CODE; break;
-    case 3: app.m_nDataKind = KIND_BIRCH_MEAS; break;
+    case 0: view->setKind(KIND_COORD); break;
+    case 1: view->setKind(KIND_CODE); break;
+    case 3: view->setKind(KIND_BIRCH_MEAS); break;
     default: break;
     }
     frame.doc().UpdateAllViews();
@@ -52,7 +52,7 @@ void importFile(CMainFrame& frame)
     const ImportOutcome r = runImport(app.db(), o, app.sink());
     if (!r.ok)
         return;
-    app.m_nDataKind = r.list.kind;
+    view->setKind(r.list.kind);
     frame.doc().UpdateAllViews();
     view->SetList(r.list);
     if (r.list.kind == KIND_TRAVERSE_IMPORT)
@@ -63,7 +63,7 @@ void exportText(CMainFrame& frame)
 {
     CKestrelApp& app = frame.app();
     CKestrelView* view = frame.listView();
-    int kind = app.m_nDataKind;
+    int kind = view->kind();
     if (kind == KIND_COORD || kind == KIND_JUNIPER_COORD) {
         kind = KIND_COORD;
         view->ShowKind(KIND_COORD);
@@ -86,7 +86,6 @@ void exportFixed(CMainFrame& frame)
     if (path.isEmpty())
         return;
     ListData list = frame.listView()->listData();
-    list.kind = app.m_nDataKind;
     if (writeTextFile(path, fixedExportText(list), app.sink()) && fixedLayoutWrites(list.kind))
         app.sink().message(QStringLiteral("数据导出成功!"));
 }
@@ -95,7 +94,7 @@ void exportMeasurements(CMainFrame& frame, int id)
 {
     CKestrelApp& app = frame.app();
     const MeasExport* e = findMeasExport(id);
-    if (!e || app.m_nDataKind != e->kind)
+    if (!e || frame.listView()->kind() != e->kind)
         return;
     const QString path = fileChooser().saveFileName(&frame, QString::fromUtf8(e->caption), kPlainFilter,
                                                     QStringLiteral("txt"), true);
@@ -108,7 +107,7 @@ void exportMeasurements(CMainFrame& frame, int id)
 void exportPointFile(CMainFrame& frame, PointFormat format)
 {
     CKestrelApp& app = frame.app();
-    const int kind = app.m_nDataKind;
+    const int kind = frame.listView()->kind();
     if (!pointExportAccepts(kind)) {
         app.sink().message(QStringLiteral("列表数据不含坐标信息,未能输出!"), IMessageSink::Icon::Warning);
         return;

@@ -137,6 +137,7 @@ void CQuillDownloadDlg::OnBrowseFiles()
 void CQuillDownloadDlg::onBrowseFinished()
 {
     const QuillOutcome r = m_outcome ? *m_outcome : QuillOutcome();
+    m_app.db().announceOtherWrites(); // the worker stored on a connection of its own
     if (r.status != QuillOutcome::Ok) {
         m_nFileCount = 0;
         m_download->setEnabled(false);
@@ -185,7 +186,6 @@ void CQuillDownloadDlg::onDownloadFinished()
 {
     const QuillOutcome r = m_outcome ? *m_outcome : QuillOutcome();
     if (r.status == QuillOutcome::Ok) {
-        m_app.m_nDataKind = KIND_QUILL;
         if (m_list)
             m_list->ShowKind(KIND_QUILL);
     }

@@ -223,6 +223,7 @@ void CWrenLinkDlg::OnStopTransfer() { m_worker->requestStop(); }
 void CWrenLinkDlg::onFinished()
 {
     const WrenOutcome outcome = m_outcome ? *m_outcome : WrenOutcome();
+    m_app.db().announceOtherWrites(); // the worker stored on a connection of its own
     if (m_uploading) {
         m_progress->hide();
     } else {
@@ -237,7 +238,6 @@ void CWrenLinkDlg::onFinished()
                 else if (!SaveWrenRaw(path, outcome.text).isEmpty())
                     m_app.sink().message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Error);
             } else if (m_nTransferMode == 2) {
-                m_app.m_nDataKind = KIND_WREN_MEAS;
                 if (m_list)
                     m_list->ShowKind(KIND_WREN_MEAS);
             }

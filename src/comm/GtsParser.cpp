@@ -491,8 +491,10 @@ ParsedRows ParseGtsMeas(const QByteArray& received)
             const int col = kind.columns[i];
             if (col == SKIP)
                 continue;
+            QString v = std::move(r.values[i]);
             // The last value ends the record: blanks at its end are not part of it.
-            QString v = i + 1 == kind.columns.size() ? trimRight(r.values[i]) : std::move(r.values[i]);
+            if (i + 1 == kind.columns.size() && !v.isEmpty() && v.back().isSpace())
+                v = trimRight(v);
             c[col] = isNumericColumn(col) ? TrimLeadingZeros(v) : std::move(v);
         }
         meas.rows.append(dogwoodRow(++id, kind.attr, c));

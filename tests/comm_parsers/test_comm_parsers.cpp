@@ -174,6 +174,36 @@ private slots:
         QCOMPARE(RecordTypeName("O", ""), QString());
     }
 
+    // Lines end at CR LF only; a CR or an LF alone stays in its line; the rest is the tail.
+    void crlfLineSplit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("empty") << QString() << QStringList() << QString();
+        QTest::newRow("no line end") << "a,b" << QStringList() << "a,b";
+        QTest::newRow("two lines and a tail") << "a\r\nb\r\nc" << QStringList{"a", "b"} << "c";
+        QTest::newRow("empty lines") << "\r\n\r\n" << QStringList{"", ""} << QString();
+        QTest::newRow("LF first") << "\na\r\n" << QStringList{"\na"} << QString();
+        QTest::newRow("lone LF and CR") << "a\nb\rc\r\n" << QStringList{"a\nb\rc"} << QString();
+        QTest::newRow("CR CR LF") << "a\r\r\nb" << QStringList{"a\r"} << "b";
+        QTest::newRow("LF after CR LF") << "a\r\n\nb\r\n" << QStringList{"a", "\nb"} << QString();
+        QTest::newRow("cut after CR") << "a\r\nb\r" << QStringList{"a"} << "b\r";
+    }
+
+    void crlfLineSplit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, tail);
+        QStringView rest;
+        QStringList got;
+        for (QStringView line : crlfLines(text, &rest))
+            got << line.toString();
+        QCOMPARE(got, lines);
+        QCOMPARE(rest.toString(), tail);
+    }
+
     void downloads_data()
     {
         QTest::addColumn<int>("kind");

@@ -359,6 +359,11 @@ private slots:
             }
             QCOMPARE(rows.at(r), expected);
         }
+
+        // A code holding a comma stays whole and leaves the target height in its column.
+        const QVariantList row = ParseGtsMeas("_+P1_ <0873015+12345301234d56780000*A,B_,1.500").tables.at(0).rows.value(0);
+        QCOMPARE(row.value(19).toString(), QStringLiteral("A,B"));
+        QCOMPARE(row.value(20).toString(), QStringLiteral("1.500"));
     }
 
     // Blocks are found by STX ... ETX whatever their line end; blocks not received whole

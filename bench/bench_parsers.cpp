@@ -9,7 +9,7 @@
 #include "base/Messages.h"
 #include "comm/AlderParser.h"
 #include "comm/DownloadTable.h"
-#include "comm/GtsSssParser.h"
+#include "comm/GtsParser.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"

@@ -2,7 +2,7 @@
 // ParseGtsMeas on arbitrary received bytes: no crash, no hang, and every row it makes has the
 // shape of its table.
 #include "FuzzSupport.h"
-#include "comm/GtsSssParser.h"
+#include "comm/GtsParser.h"
 #include "comm/RecordStore.h"
 #include "base/TextCodec.h"
 

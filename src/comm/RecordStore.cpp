@@ -92,12 +92,13 @@ QList<QStringView> crlfLines(QStringView text, QStringView* tail)
     QList<QStringView> lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
-    for (;;) {
-        const qsizetype cr = text.indexOf(QLatin1String("\r\n"), start);
-        if (cr < 0)
-            break;
-        lines.append(text.mid(start, cr - start));
-        start = cr + 2;
+    // Finds each LF (a one-character search is much faster than one for "\r\n") and ends
+    // a line there when a CR is before it; the character before a line's first is its LF.
+    for (qsizetype lf = text.indexOf(QLatin1Char('\n'), 1); lf >= 0; lf = text.indexOf(QLatin1Char('\n'), lf + 1)) {
+        if (text.at(lf - 1) != QLatin1Char('\r'))
+            continue;
+        lines.append(text.mid(start, lf - 1 - start));
+        start = lf + 1;
     }
     if (tail)
         *tail = text.mid(start, n - start);

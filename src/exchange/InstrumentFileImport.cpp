@@ -5,7 +5,8 @@
 #include "base/TextCodec.h"
 #include "comm/AlderParser.h"
 #include "comm/BirchParser.h"
-#include "comm/GtsSssParser.h"
+#include "comm/GtsParser.h"
+#include "comm/SssParser.h"
 #include "comm/RecordStore.h"
 #include "exchange/ImportRegistry.h"
 

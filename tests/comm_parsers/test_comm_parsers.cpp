@@ -12,7 +12,8 @@
 #include "comm/AlderParser.h"
 #include "comm/BirchParser.h"
 #include "comm/DownloadTable.h"
-#include "comm/GtsSssParser.h"
+#include "comm/GtsParser.h"
+#include "comm/SssParser.h"
 #include "comm/RecordStore.h"
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
@@ -173,6 +174,36 @@ private slots:
         QCOMPARE(RecordTypeName("O", ""), QString());
     }
 
+    // Lines end at CR LF only; a CR or an LF alone stays in its line; the rest is the tail.
+    void crlfLineSplit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("empty") << QString() << QStringList() << QString();
+        QTest::newRow("no line end") << "a,b" << QStringList() << "a,b";
+        QTest::newRow("two lines and a tail") << "a\r\nb\r\nc" << QStringList{"a", "b"} << "c";
+        QTest::newRow("empty lines") << "\r\n\r\n" << QStringList{"", ""} << QString();
+        QTest::newRow("LF first") << "\na\r\n" << QStringList{"\na"} << QString();
+        QTest::newRow("lone LF and CR") << "a\nb\rc\r\n" << QStringList{"a\nb\rc"} << QString();
+        QTest::newRow("CR CR LF") << "a\r\r\nb" << QStringList{"a\r"} << "b";
+        QTest::newRow("LF after CR LF") << "a\r\n\nb\r\n" << QStringList{"a", "\nb"} << QString();
+        QTest::newRow("cut after CR") << "a\r\nb\r" << QStringList{"a"} << "b\r";
+    }
+
+    void crlfLineSplit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, tail);
+        QStringView rest;
+        QStringList got;
+        for (QStringView line : crlfLines(text, &rest))
+            got << line.toString();
+        QCOMPARE(got, lines);
+        QCOMPARE(rest.toString(), tail);
+    }
+
     void downloads_data()
     {
         QTest::addColumn<int>("kind");
@@ -269,6 +300,70 @@ private slots:
         QCOMPARE(FormatScaled("+1234", 10000), QStringLiteral("+0.1234"));
         QCOMPARE(FormatScaled("-0500", 1000), QStringLiteral("-0.5000"));
         QCOMPARE(FormatScaled("12", 1000), QStringLiteral("0.0120"));
+    }
+
+    // The measurement parse decodes records straight into rows; it must give the rows the
+    // decoded comma lines give when split by their commas (all values in column order,
+    // the numeric ones without leading zeros, the line's end trimmed).
+    void gtsMeasRowsMatchTheDecodedLines()
+    {
+        QRandomGenerator rng(17);
+        auto field = [&](int n) {
+            static const char chars[] = "0000123456789*+-. ";
+            QByteArray f;
+            for (int i = 0; i < n; ++i)
+                f += chars[rng.bounded(int(sizeof chars - 1))];
+            return f;
+        };
+        const QByteArray units = "dDgm*";
+        QByteArray records;
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray name = (i % 7 == 0 ? QByteArray("\xb2\xe2") : QByteArray("P")) + QByteArray::number(i);
+            const char unit = units.at(rng.bounded(units.size()));
+            const QByteArray tail = "*C" + field(2) + "_," + field(5) + (i % 5 == 0 ? "  " : "");
+            switch (i % 6) {
+            case 0: records += "_+" + name + "_(K" + field(2) + ")" + field(5); break;
+            case 1: records += "_+" + name + "_ <" + field(15) + unit + field(7) + tail; break;
+            case 2: records += "_+" + name + "_ ?" + field(8) + "m" + field(15) + unit + field(8) + "t99012" + field(6) + tail; break;
+            case 3: records += "_+" + name + "_ *" + field(9) + "m" + field(17) + unit + field(10) + "x77" + field(12) + tail; break;
+            case 4: records += "_+" + name + "_ [/" + field(40) + "m" + field(9) + unit + "abc" + tail; break;
+            default: records += "_+" + name + "_ [W" + field(10) + "m" + field(17) + unit + field(39) + "t00" + field(12) + tail; break;
+            }
+        }
+        const QHash<QString, QList<int>> layouts{
+            {QStringLiteral("测站"), {2, 19, 21}},
+            {QStringLiteral("角度"), {2, 3, 4, 5, 6, 7, -1, 19, 20}},
+            {QStringLiteral("斜距"), {2, 8, 11, 3, 4, 7, 9, 15, 16, 17, 18, 19, 20}},
+            {QStringLiteral("平距"), {2, 9, 11, 3, 4, 7, 10, 15, 16, 17, 18, 19, 20}},
+            {QStringLiteral("坐标(标准)"), {2, 12, 13, 14, 11, 4, 7, 19, 20}},
+            {QStringLiteral("坐标(附观测值)"), {2, 8, 11, 3, 4, 7, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        };
+        const QList<int> numeric{3, 4, 5, 6, 8, 9, 10, 12, 13, 14, 17, 18, 20, 21};
+        const ParsedRows parsed = ParseGtsMeas(records);
+        const QList<QVariantList>& rows = parsed.tables.at(0).rows;
+        const QStringList lines = DecodeGtsMeas(records).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), lines.size());
+        QCOMPARE(rows.size(), 20000);
+        for (qsizetype r = 0; r < lines.size(); ++r) {
+            const QString line = lines.at(r).trimmed();
+            const QStringList f = line.split(QLatin1Char(','));
+            const QList<int> cols = layouts.value(f.at(0));
+            QVariantList expected(22, QString());
+            expected[0] = int(r + 1);
+            expected[1] = QStringLiteral("Vega_GTS_Meas_") + f.at(0);
+            for (qsizetype i = 0; i < cols.size(); ++i) {
+                if (cols[i] < 0)
+                    continue;
+                const QString v = i + 1 == cols.size() ? f.mid(i + 1).join(QLatin1Char(',')) : f.at(i + 1);
+                expected[cols[i]] = numeric.contains(cols[i]) ? TrimLeadingZeros(v) : v;
+            }
+            QCOMPARE(rows.at(r), expected);
+        }
+
+        // A code holding a comma stays whole and leaves the target height in its column.
+        const QVariantList row = ParseGtsMeas("_+P1_ <0873015+12345301234d56780000*A,B_,1.500").tables.at(0).rows.value(0);
+        QCOMPARE(row.value(19).toString(), QStringLiteral("A,B"));
+        QCOMPARE(row.value(20).toString(), QStringLiteral("1.500"));
     }
 
     // Blocks are found by STX ... ETX whatever their line end; blocks not received whole

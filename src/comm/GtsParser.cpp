@@ -1,34 +1,22 @@
-#include "comm/GtsSssParser.h"
+#include "comm/GtsParser.h"
 #include "base/TextCodec.h"
 #include "comm/AlderParser.h"
 #include "comm/ByteLine.h"
+#include "comm/VegaRows.h"
 
-#include <QHash>
+#include <QStringBuilder>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace kestrel {
+
+using namespace vega;
 
 namespace {
 
 constexpr qsizetype kBlock = 136;   // bytes of one transfer block
 constexpr qsizetype kPayload = 128; // bytes of records it carries, after its first byte
 constexpr qsizetype kCheck = 4;     // bytes of the check before a block's ETX
-
-// DogwoodMeas columns; the enum indexes a row's values after ID and ATTR.
-enum Col { SN, VA, HA, SAX, SAY, AU, SD, HD, HS, DU, NCOOR, ECOOR, ZCOOR, SS, BS, GR, PC, CODE, PH, IH, COLS, SKIP = -1 };
-
-const QStringList& dogwoodColumns()
-{
-    static const QStringList c{"ID", "ATTR", "SN", "VA", "HA", "SAX", "SAY", "AU", "SD", "HD", "HS", "DU",
-                               "NCOOR", "ECOOR", "ZCOOR", "SS", "BS", "GR", "PC", "CODE", "PH", "IH"};
-    return c;
-}
-
-const QStringList& coorColumns()
-{
-    static const QStringList c{"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"};
-    return c;
-}
 
 using Bytes = QByteArrayView;
 
@@ -95,15 +83,29 @@ QString dmsFromDigits(Bytes v)
     const Bytes sign = signOf(v);
     const Bytes d = sub(v, sign.size());
     const qsizetype n = d.size();
-    return latin1(sign) + latin1(left(d, n - 4)) + QStringLiteral("°") + latin1(sub(d, qMax<qsizetype>(0, n - 4), qMin<qsizetype>(2, qMax<qsizetype>(0, n - 2))))
-           + QStringLiteral("′") + latin1(right(d, 2)) + QStringLiteral("″");
+    return latin1(sign) % latin1(left(d, n - 4)) % QStringLiteral("°") % latin1(sub(d, qMax<qsizetype>(0, n - 4), qMin<qsizetype>(2, qMax<qsizetype>(0, n - 2))))
+           % QStringLiteral("′") % latin1(right(d, 2)) % QStringLiteral("″");
+}
+
+// `prefix`, then TrimLeadingZeros of `whole` "." `fraction`, built in one go.
+QString pointedNumber(Bytes prefix, Bytes whole, Bytes fraction)
+{
+    qsizetype point = whole.indexOf('.');
+    if (point < 0)
+        point = whole.size();
+    qsizetype zeros = 0;
+    while (zeros < point && whole.at(zeros) == '0')
+        ++zeros;
+    // Zeros up to the point leave one "0" before it.
+    const QLatin1String zero(zeros == point ? "0" : "");
+    return latin1(prefix) % zero % latin1(whole.sliced(zeros)) % QLatin1Char('.') % latin1(fraction);
 }
 
 // A decimal point before the last `decimals` digits, then without leading zeros.
 QString withPoint(Bytes v, qsizetype decimals)
 {
     const qsizetype cut = qMax<qsizetype>(0, v.size() - decimals);
-    return TrimLeadingZeros(latin1(left(v, cut)) + QLatin1Char('.') + latin1(sub(v, cut)));
+    return pointedNumber(Bytes(), left(v, cut), sub(v, cut));
 }
 
 // A vertical or horizontal angle field by its unit letter. `narrow` is the width of
@@ -131,7 +133,7 @@ QString gtsTilt(Bytes v, char unit)
     case 'd': {
         const Bytes sign = signOf(v);
         const Bytes d = sub(v, sign.size());
-        return latin1(sign) + latin1(left(d, 2)) + QStringLiteral("′") + latin1(right(d, 2)) + QStringLiteral("″");
+        return latin1(sign) % latin1(left(d, 2)) % QStringLiteral("′") % latin1(right(d, 2)) % QStringLiteral("″");
     }
     case 'g': return FormatScaled(QString(latin1(v)), 10000.0);
     case 'm': return FormatScaled(QString(latin1(v)), 1000.0);
@@ -147,8 +149,7 @@ QString gtsDistance(Bytes v)
     const Bytes d = sub(v, sign.size());
     if (noValue(d))
         return QString();
-    const QString value = TrimLeadingZeros(latin1(left(d, 5)) + QLatin1Char('.') + latin1(sub(d, 5)));
-    return sign == Bytes("-") ? QLatin1Char('-') + value : value;
+    return pointedNumber(sign == Bytes("-") ? sign : Bytes(), left(d, 5), sub(d, 5));
 }
 
 // A height difference: a sign, then 5 integer digits and 3 or 4 decimals.
@@ -157,7 +158,7 @@ QString gtsHeight(Bytes v)
     if (noValue(v))
         return QString();
     const Bytes d = sub(v, 1);
-    return latin1(left(v, 1)) + latin1(left(d, 5)) + QLatin1Char('.') + latin1(sub(d, 5));
+    return latin1(left(v, 1)) % latin1(left(d, 5)) % QLatin1Char('.') % latin1(sub(d, 5));
 }
 
 // A coordinate of the measurement records: a sign, 8 integer digits and 4 decimals.
@@ -165,7 +166,7 @@ QString gtsMeasCoordinate(Bytes v)
 {
     if (noValue(v))
         return QString();
-    return latin1(left(v, 1)) + TrimLeadingZeros(latin1(sub(v, 1, 8)) + QLatin1Char('.') + latin1(sub(v, 9)));
+    return pointedNumber(left(v, 1), sub(v, 1, 8), sub(v, 9));
 }
 
 // A value of a wide record with a decimal point after its first `whole` characters.
@@ -173,7 +174,7 @@ QString pointAfter(Bytes v, qsizetype whole)
 {
     if (noValue(v))
         return QString();
-    return latin1(left(v, whole)) + QLatin1Char('.') + latin1(sub(v, whole));
+    return latin1(left(v, whole)) % QLatin1Char('.') % latin1(sub(v, whole));
 }
 
 QString compensator(Bytes v)
@@ -208,26 +209,46 @@ void codeAndHeight(Bytes block, qsizetype pos, qsizetype width, QString* code, Q
     *height = comma < 0 ? QString() : gbkText(h);
 }
 
-// Appends the fields as one comma line ended by CR LF.
-void emitLine(QString& out, std::initializer_list<QString> fields)
+// The kinds of measurement records, in the order of measKinds().
+enum Kind { STATION, ANGLE, SLOPE, LEVEL, COORD, COORD_OBS };
+
+struct MeasKind {
+    QString name;
+    QString attr;        // the ATTR of its rows
+    QList<int> columns;  // columns filled by the fields after the point name
+};
+
+const MeasKind& measKind(int kind)
 {
-    bool first = true;
-    for (const QString& f : fields) {
-        if (!first)
-            out += QLatin1Char(',');
-        out += f;
-        first = false;
-    }
-    out += QLatin1String("\r\n");
+    auto k = [](const QString& name, QList<int> columns) {
+        return MeasKind{name, QStringLiteral("Vega_GTS_Meas_") + name, std::move(columns)};
+    };
+    static const MeasKind kinds[] = {
+        k(QStringLiteral("测站"), {CODE, IH}),
+        k(QStringLiteral("角度"), {VA, HA, SAX, SAY, AU, SKIP, CODE, PH}),
+        k(QStringLiteral("斜距"), {SD, DU, VA, HA, AU, HD, SS, BS, GR, PC, CODE, PH}),
+        k(QStringLiteral("平距"), {HD, DU, VA, HA, AU, HS, SS, BS, GR, PC, CODE, PH}),
+        k(QStringLiteral("坐标(标准)"), {NCOOR, ECOOR, ZCOOR, DU, HA, AU, CODE, PH}),
+        k(QStringLiteral("坐标(附观测值)"), {SD, DU, VA, HA, AU, NCOOR, ECOOR, ZCOOR, SS, BS, GR, PC, CODE, PH}),
+    };
+    return kinds[kind];
 }
 
-// Decodes one record block (the text after its "_+" or "_'") into a comma line appended
-// to `out`.
-void decodeMeasRecord(Bytes block, QString& out)
+// One decoded measurement record: its kind, the point name, then its values in the
+// order of the kind's columns.
+struct MeasRecord {
+    int kind = -1;
+    QString name;
+    QVarLengthArray<QString, 16> values;
+};
+
+// Decodes one record block (the text after its "_+" or "_'"); false when it is of no
+// known kind.
+bool decodeMeasRecord(Bytes block, MeasRecord& r)
 {
     const qsizetype u = block.indexOf('_');
     if (u < 0)
-        return;
+        return false;
     const QString name = gbkText(left(block, u));
     const char afterU = u + 1 < block.size() ? block.at(u + 1) : '\0';
     if (afterU == '(') {
@@ -240,12 +261,12 @@ void decodeMeasRecord(Bytes block, QString& out)
             inner.chop(1);
         if (after.contains('_'))
             after = left(after, after.indexOf('_'));
-        emitLine(out, {QStringLiteral("测站"), name, gbkText(inner), gbkText(after)});
-        return;
+        r = {STATION, name, {gbkText(inner), gbkText(after)}};
+        return true;
     }
     const qsizetype m = u + 2;
     if (m >= block.size())
-        return;
+        return false;
     const char marker = block.at(m);
     QString code, height;
     switch (marker) {
@@ -257,9 +278,9 @@ void decodeMeasRecord(Bytes block, QString& out)
                     say = c.take(w ? 3 : 4), further = c.take(3);
         const char unit = au.isEmpty() ? '\0' : au.at(0);
         codeAndHeight(block, c.pos, w ? 6 : 5, &code, &height);
-        emitLine(out, {QStringLiteral("角度"), name, gtsAngle(va, unit, w, 7), gtsAngle(ha, unit, w, 8), gtsTilt(sax, unit),
-                       gtsTilt(say, unit), gbkText(au), gbkText(further), code, height});
-        return;
+        r = {ANGLE, name, {gtsAngle(va, unit, w, 7), gtsAngle(ha, unit, w, 8), gtsTilt(sax, unit),
+                       gtsTilt(say, unit), gbkText(au), gbkText(further), code, height}};
+        return true;
     }
     case '?':
     case '(':
@@ -280,11 +301,11 @@ void decodeMeasRecord(Bytes block, QString& out)
         c.take(3);
         const char unit = au.isEmpty() ? '\0' : au.at(0);
         codeAndHeight(block, c.pos, w ? 6 : 5, &code, &height);
-        emitLine(out, {slope ? QStringLiteral("斜距") : QStringLiteral("平距"), name, gtsDistance(dist), gbkText(du),
+        r = {slope ? SLOPE : LEVEL, name, {gtsDistance(dist), gbkText(du),
                        gtsAngle(va, unit, w, 7), gtsAngle(ha, unit, w, 8), gbkText(au),
                        slope ? gtsDistance(second) : gtsHeight(second), compensator(ss), gbkText(bs),
-                       w ? pointAfter(gr, 4) : gbkText(gr), w ? pointAfter(pc, 3) : gbkText(pc), code, height});
-        return;
+                       w ? pointAfter(gr, 4) : gbkText(gr), w ? pointAfter(pc, 3) : gbkText(pc), code, height}};
+        return true;
     }
     case '[': {
         const char next = m + 1 < block.size() ? block.at(m + 1) : '\0';
@@ -292,24 +313,24 @@ void decodeMeasRecord(Bytes block, QString& out)
             const Bytes au = sub(block, m + 51, 1);
             const char unit = au.isEmpty() ? '\0' : au.at(0);
             codeAndHeight(block, m + 55, -1, &code, &height);
-            emitLine(out, {QStringLiteral("坐标(标准)"), name, gtsMeasCoordinate(sub(block, m + 2, 13)),
+            r = {COORD, name, {gtsMeasCoordinate(sub(block, m + 2, 13)),
                            gtsMeasCoordinate(sub(block, m + 15, 13)), gtsMeasCoordinate(sub(block, m + 28, 13)),
                            gbkText(sub(block, m + 41, 1)), gtsAngle(sub(block, m + 42, 9), unit, true, 8), gbkText(au), code,
-                           height});
+                           height}};
         } else if (next == 'W') {
             const Bytes au = sub(block, m + 30, 1);
             const char unit = au.isEmpty() ? '\0' : au.at(0);
             codeAndHeight(block, m + 85, 6, &code, &height);
-            emitLine(out, {QStringLiteral("坐标(附观测值)"), name, gtsDistance(sub(block, m + 3, 9)), gbkText(sub(block, m + 12, 1)),
+            r = {COORD_OBS, name, {gtsDistance(sub(block, m + 3, 9)), gbkText(sub(block, m + 12, 1)),
                            gtsAngle(sub(block, m + 13, 8), unit, true, 7), gtsAngle(sub(block, m + 21, 9), unit, true, 8),
                            gbkText(au), gtsMeasCoordinate(sub(block, m + 31, 13)), gtsMeasCoordinate(sub(block, m + 44, 13)),
                            gtsMeasCoordinate(sub(block, m + 57, 13)), compensator(sub(block, m + 70, 1)),
-                           gbkText(sub(block, m + 71, 2)), QString(), QString(), code, height});
+                           gbkText(sub(block, m + 71, 2)), QString(), QString(), code, height}};
         }
-        return;
+        return next == '/' || next == 'W';
     }
     default:
-        return;
+        return false;
     }
 }
 
@@ -330,18 +351,18 @@ qsizetype nextMeasRecord(Bytes b, qsizetype from)
     return -1;
 }
 
-// Columns filled by the fields after the kind of a decoded measurement line.
-const QHash<QString, QList<int>>& measLayouts()
+// Calls `fn` with every measurement record of an unblocked text that is of a known kind.
+template<typename Fn>
+void forEachMeasRecord(Bytes b, Fn fn)
 {
-    static const QHash<QString, QList<int>> l{
-        {QStringLiteral("测站"), {SN, CODE, IH}},
-        {QStringLiteral("角度"), {SN, VA, HA, SAX, SAY, AU, SKIP, CODE, PH}},
-        {QStringLiteral("斜距"), {SN, SD, DU, VA, HA, AU, HD, SS, BS, GR, PC, CODE, PH}},
-        {QStringLiteral("平距"), {SN, HD, DU, VA, HA, AU, HS, SS, BS, GR, PC, CODE, PH}},
-        {QStringLiteral("坐标(标准)"), {SN, NCOOR, ECOOR, ZCOOR, DU, HA, AU, CODE, PH}},
-        {QStringLiteral("坐标(附观测值)"), {SN, SD, DU, VA, HA, AU, NCOOR, ECOOR, ZCOOR, SS, BS, GR, PC, CODE, PH}},
-    };
-    return l;
+    for (qsizetype p = nextMeasRecord(b, 0); p >= 0;) {
+        const qsizetype next = nextMeasRecord(b, p + 2);
+        const qsizetype end = next < 0 ? b.size() : next;
+        MeasRecord r;
+        if (decodeMeasRecord(sub(b, p + 2, end - p - 2), r))
+            fn(r);
+        p = next;
+    }
 }
 
 bool isNumericColumn(int c)
@@ -353,85 +374,6 @@ bool isNumericColumn(int c)
     default:
         return false;
     }
-}
-
-QVariantList dogwoodRow(int id, const QString& attr, const QString* c)
-{
-    QVariantList row;
-    row.reserve(COLS + 2);
-    row << id << attr;
-    for (int i = 0; i < COLS; ++i)
-        row << c[i];
-    return row;
-}
-
-ParsedRows measRows(TableRows&& meas)
-{
-    ParsedRows out;
-    out.replaces = QStringList{"DogwoodMeas"};
-    out.rebuildCoorFrom = QStringLiteral("DogwoodMeas");
-    out.rebuildCoorAttr = QStringLiteral("Vega_COOR");
-    out.tables = {std::move(meas)};
-    return out;
-}
-
-// ---------------------------------------------------------------- SSS helpers
-
-// The keyword of an SSS line: its first 8 characters without trailing blanks.
-QString sssKeyword(QStringView line) { return trimRight(line.left(8)); }
-
-// The last value of an HV, SD or HD line: the rest of the line without the line end,
-// blanks and commas that may close it; its digits stay.
-QString lastValue(const CommaLine& l, int n)
-{
-    QString r = l.restAfter(n);
-    auto closing = [](QChar ch) { return ch.isSpace() || ch == QLatin1Char(','); };
-    while (!r.isEmpty() && closing(r.back()))
-        r.chop(1);
-    return r;
-}
-
-// The distance and angle units of an SSS job from the text that holds them ("M,d"):
-// the distance unit before the comma, the angle unit after it.
-void sssUnits(QStringView values, QString* du, QString* au)
-{
-    const qsizetype comma = values.indexOf(QLatin1Char(','));
-    *du = trimLeft(comma < 0 ? values : values.left(comma));
-    *au = comma < 0 ? QString() : trimRight(values.mid(comma + 1));
-}
-
-bool isSssRecord(const QString& keyword)
-{
-    return keyword == QLatin1String("STN") || keyword == QLatin1String("BS") || keyword == QLatin1String("SS");
-}
-
-// An SSS angle in unit "d" (DDD.MMSS) as degree-minute-second text.
-QString sssDms(const QString& v)
-{
-    const qsizetype point = v.indexOf(QLatin1Char('.'));
-    const QString deg = point < 0 ? v : v.left(point);
-    const QString frac = point < 0 ? QString() : v.mid(point + 1);
-    return deg + QStringLiteral("°") + frac.left(2) + QStringLiteral("′") + frac.mid(2, 2) + QStringLiteral("″");
-}
-
-// A vertical angle in degrees, from the text in the job's angle unit.
-double sssDegrees(const QString& v, const QString& unit)
-{
-    if (unit == QLatin1String("d")) {
-        const qsizetype point = v.indexOf(QLatin1Char('.'));
-        const QString whole = point < 0 ? v : v.left(point);
-        const QString frac = point < 0 ? QString() : v.mid(point + 1);
-        const double deg = std::fabs(double(leadingInt(whole)));
-        const double minutes = leadingInt(frac.left(2)), seconds = leadingInt(frac.mid(2, 2));
-        const double value = deg + minutes / 60.0 + seconds / 3600.0;
-        return whole.trimmed().startsWith(QLatin1Char('-')) ? -value : value;
-    }
-    const double x = leadingDouble(v);
-    if (unit == QLatin1String("g"))
-        return x * 0.9; // 400 gon to the circle
-    if (unit == QLatin1String("m"))
-        return x * 0.05625; // 6400 mil to the circle
-    return x;
 }
 
 } // namespace
@@ -527,43 +469,36 @@ QString DecodeGtsCoor(const QByteArray& unblocked)
 
 QString DecodeGtsMeas(const QByteArray& unblocked)
 {
-    const Bytes b(unblocked);
     QString out;
-    out.reserve(unblocked.size() + unblocked.size() / 2);
-    qsizetype p = nextMeasRecord(b, 0);
-    while (p >= 0) {
-        const qsizetype next = nextMeasRecord(b, p + 2);
-        const qsizetype end = next < 0 ? b.size() : next;
-        decodeMeasRecord(sub(b, p + 2, end - p - 2), out);
-        p = next;
-    }
+    forEachMeasRecord(unblocked, [&](const MeasRecord& r) {
+        out += measKind(r.kind).name + QLatin1Char(',') + r.name;
+        for (const QString& v : r.values)
+            out += QLatin1Char(',') + v;
+        out += QLatin1String("\r\n");
+    });
     return out;
 }
 
 ParsedRows ParseGtsMeas(const QByteArray& received)
 {
     TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
-    const QString decoded = DecodeGtsMeas(GtsRecords(received));
     int id = 0;
-    for (QStringView raw : crlfLines(decoded)) {
-        const CommaLine line(raw.trimmed());
-        if (!line.hasComma())
-            continue;
-        const QString kind = line.field(1);
-        const auto layout = measLayouts().constFind(kind);
-        if (layout == measLayouts().constEnd())
-            continue;
+    forEachMeasRecord(GtsRecords(received), [&](MeasRecord& r) {
+        const MeasKind& kind = measKind(r.kind);
         QString c[COLS];
-        const QList<int>& cols = *layout;
-        for (int i = 0; i < cols.size(); ++i) {
-            if (cols[i] == SKIP)
+        c[SN] = std::move(r.name);
+        for (qsizetype i = 0; i < kind.columns.size(); ++i) {
+            const int col = kind.columns[i];
+            if (col == SKIP)
                 continue;
-            // The last column takes the rest of the line.
-            QString v = i + 1 == cols.size() ? line.restAfter(i + 1) : line.field(i + 2);
-            c[cols[i]] = isNumericColumn(cols[i]) ? TrimLeadingZeros(v) : v;
+            QString v = std::move(r.values[i]);
+            // The last value ends the record: blanks at its end are not part of it.
+            if (i + 1 == kind.columns.size() && !v.isEmpty() && v.back().isSpace())
+                v = trimRight(v);
+            c[col] = isNumericColumn(col) ? TrimLeadingZeros(v) : std::move(v);
         }
-        meas.rows.append(dogwoodRow(++id, QStringLiteral("Vega_GTS_Meas_") + kind, c));
-    }
+        meas.rows.append(dogwoodRow(++id, kind.attr, c));
+    });
     return measRows(std::move(meas));
 }
 
@@ -602,118 +537,6 @@ ParsedRows ParseGtsCode(const QByteArray& received)
     }
     out.tables = {std::move(code)};
     return out;
-}
-
-ParsedRows ParseSssCoor(const QString& text)
-{
-    ParsedRows out;
-    out.replaces = QStringList{"CoorEdit"};
-    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
-    const QString attr = QStringLiteral("Vega_SSS_COOR");
-    int id = 0;
-    for (QStringView raw : lfLines(text)) {
-        const CommaLine line(raw.trimmed());
-        if (!line.hasComma())
-            continue;
-        // East comes before north in this layout; a height that ends the line is a value.
-        coor.rows.append(QVariantList{++id, attr, line.value(1), TrimLeadingZeros(line.value(3)),
-                                      TrimLeadingZeros(line.value(2)), TrimLeadingZeros(line.value(4)), line.restAfter(4)});
-    }
-    out.tables = {std::move(coor)};
-    return out;
-}
-
-ParsedRows ParseSssMeas(const QString& text)
-{
-    TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
-    // Job files of field software end their lines with LF alone; instruments with CR LF.
-    QStringView tail;
-    const QList<QStringView> lines = lfLines(text, &tail);
-    if (lines.size() < 2)
-        return measRows(std::move(meas));
-
-    // The units: from the header line whose keyword is "UNITS" when the lines before the
-    // first record have one (job files carry JOB, INST, UNITS, ... lines); otherwise from
-    // the second line, from its 7th character on.
-    QString du, au;
-    sssUnits(lines.at(1).mid(qMin<qsizetype>(6, lines.at(1).size())), &du, &au);
-    for (qsizetype h = 0; h < lines.size() && !isSssRecord(sssKeyword(lines.at(h))); ++h) {
-        const QStringView header = lines.at(h).trimmed();
-        if (header.startsWith(QLatin1String("UNITS")) && (header.size() == 5 || header.at(5).isSpace())) {
-            sssUnits(header.mid(5), &du, &au);
-            break;
-        }
-    }
-    const bool dms = au == QLatin1String("d");
-    auto angle = [&](const QString& v) { return dms ? sssDms(TrimLeadingZeros(v)) : TrimLeadingZeros(v); };
-
-    int id = 0;
-    qsizetype i = 2;
-    while (i < lines.size()) {
-        const QStringView line = lines.at(i);
-        const QString keyword = sssKeyword(line);
-        const bool stn = keyword == QLatin1String("STN"), bs = keyword == QLatin1String("BS"),
-                   ss = keyword == QLatin1String("SS");
-        if (!isSssRecord(keyword)) {
-            ++i;
-            continue;
-        }
-        // The line after a record line is its companion, even the final piece without a line end.
-        const QStringView companion = i + 1 < lines.size() ? lines.at(i + 1) : tail;
-        i += 2;
-
-        QString c[COLS];
-        c[DU] = du;
-        c[AU] = au;
-        // Values are separated by commas: one that ends its line is a value too.
-        const CommaLine own(line.mid(qMin<qsizetype>(8, line.size())));
-        c[SN] = own.value(1);
-        if (stn) {
-            c[IH] = TrimLeadingZeros(own.value(2));
-            c[CODE] = own.restAfter(2);
-        } else {
-            c[PH] = TrimLeadingZeros(own.value(2));
-            if (ss)
-                c[CODE] = own.restAfter(2);
-        }
-
-        const QString ck = sssKeyword(companion);
-        const CommaLine comp(companion.mid(qMin<qsizetype>(8, companion.size())));
-        QString observed; // "角度", "斜距", "平距", "坐标" or "" when the companion is of another kind
-        if (ck == QLatin1String("XYZ")) {
-            c[NCOOR] = TrimLeadingZeros(comp.value(1));
-            c[ECOOR] = TrimLeadingZeros(comp.value(2));
-            c[ZCOOR] = TrimLeadingZeros(comp.value(3));
-            observed = QStringLiteral("坐标");
-        } else if (!stn && (ck == QLatin1String("HV") || ck == QLatin1String("SD") || ck == QLatin1String("HD"))) {
-            const QString ha = comp.value(1);
-            const QString va = ck == QLatin1String("HV") ? lastValue(comp, 1) : comp.value(2);
-            c[HA] = angle(ha);
-            c[VA] = angle(va);
-            if (ck == QLatin1String("HV")) {
-                observed = QStringLiteral("角度");
-            } else if (ck == QLatin1String("SD")) {
-                c[SD] = TrimLeadingZeros(lastValue(comp, 2));
-                observed = QStringLiteral("斜距");
-            } else {
-                c[HD] = TrimLeadingZeros(lastValue(comp, 2));
-                const double t = std::tan(sssDegrees(TrimLeadingZeros(va), au) * M_PI / 180.0);
-                c[HS] = t == 0.0 ? QStringLiteral("99999999999999") : QString::asprintf("%.3f", leadingDouble(c[HD]) / t);
-                observed = QStringLiteral("平距");
-            }
-        }
-        QString kind;
-        if (stn)
-            kind = QStringLiteral("测站");
-        else if (bs)
-            kind = observed.isEmpty() ? QString() : QStringLiteral("后视") + observed;
-        else
-            kind = observed.isEmpty() ? QStringLiteral("前视") : QStringLiteral("前视/侧视") + observed;
-        if (c[SN].isEmpty())
-            continue;
-        meas.rows.append(dogwoodRow(++id, QStringLiteral("Vega_SSS_Meas_") + kind, c));
-    }
-    return measRows(std::move(meas));
 }
 
 } // namespace kestrel

@@ -6,10 +6,9 @@
 
 namespace kestrel {
 
-// Parsers of the Vega+ (K edition) downloads. GTS texts are fixed-width records with
-// marker characters, sent in blocks; they are handled as bytes (block sizes and field
-// widths count bytes) and their names and codes are read as GBK. SSS texts are
-// keyword lines with comma-separated values.
+// Parsers of the GTS downloads of the Vega+ (K edition): fixed-width records with
+// marker characters, sent in blocks. They are handled as bytes (block sizes and field
+// widths count bytes) and their names and codes are read as GBK.
 
 /// GTS measurements: DogwoodMeas, then CoorEdit rebuilt from the rows with a point.
 ParsedRows ParseGtsMeas(const QByteArray& received);
@@ -17,10 +16,6 @@ ParsedRows ParseGtsMeas(const QByteArray& received);
 ParsedRows ParseGtsCoor(const QByteArray& received);
 /// GTS point codes: CodeEdit.
 ParsedRows ParseGtsCode(const QByteArray& received);
-/// SSS measurements: DogwoodMeas, then CoorEdit rebuilt from the rows with a point.
-ParsedRows ParseSssMeas(const QString& text);
-/// SSS coordinates (name,E,N,Z,code lines): CoorEdit.
-ParsedRows ParseSssCoor(const QString& text);
 
 /// Removes the transfer framing. Blocks are found by their framing: STX, the records
 /// (128 bytes), a 4-byte check, ETX, then CR LF, LF alone or no line end; the records

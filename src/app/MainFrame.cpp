@@ -351,9 +351,21 @@ void CMainFrame::createMenus()
 
 void CMainFrame::showModeless(QWidget* dialog)
 {
-    // Top-left corner at the list's client origin plus (350, 250), keeping the size.
+    // Top-left corner at the list's client origin plus (350, 250), keeping the size;
+    // moved down and right while another open dialog of the window has that corner,
+    // so two dialogs never hide each other exactly.
     const QPoint origin = m_list ? m_list->viewport()->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
-    dialog->move(origin + QPoint(350, 250));
+    const QList<QWidget*> others = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    auto taken = [&](QPoint corner) {
+        for (const QWidget* w : others)
+            if (w != dialog && w->isWindow() && w->isVisible() && w->pos() == corner)
+                return true;
+        return false;
+    };
+    QPoint corner = origin + QPoint(350, 250);
+    while (taken(corner))
+        corner += QPoint(30, 30);
+    dialog->move(corner);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -255,6 +255,10 @@ void CMainFrame::placeRightBar()
     m_placingRightBar = true;
     m_rightBar->setVisible(m_rightBarWanted && onPlot);
     m_placingRightBar = false;
+    // Hidden on the first tab, the bar got no room from the initial layout: the first
+    // time it shows it takes its usual width (as far as the client area can give it).
+    if (m_rightBar->isVisible() && m_rightBar->width() < 200)
+        resizeDocks({m_rightBar}, {240}, Qt::Horizontal);
     if (QAction* a = m_commands.action(cmd::ToggleRightBar))
         a->setChecked(m_rightBarWanted);
 }

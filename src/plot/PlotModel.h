@@ -13,6 +13,8 @@ struct PlotPoint {
     QString name;
     double n = 0;
     double e = 0;
+    QString height; ///< the elevation as stored ("" when none)
+    QString code;
 };
 
 /// The numeric extremes of a set of points.

@@ -77,8 +77,7 @@ CKestrelScrollView::~CKestrelScrollView() = default;
 
 PlotStyle CKestrelScrollView::style() const
 {
-    PlotStyle s;
-    s.showNames = m_showNames;
+    PlotStyle s = m_settings;
     s.font = font();
     return s;
 }
@@ -181,7 +180,13 @@ void CKestrelScrollView::syncToolActions()
 
 void CKestrelScrollView::setShowNames(bool show)
 {
-    m_showNames = show;
+    m_settings.showNames = show;
+    update();
+}
+
+void CKestrelScrollView::setPlotSettings(const PlotStyle& settings)
+{
+    m_settings = settings;
     update();
 }
 
@@ -293,9 +298,9 @@ void CKestrelScrollView::contextMenuEvent(QContextMenuEvent* event)
 
 void CKestrelScrollView::OnPictureSettings()
 {
-    auto* dlg = new CPicSetDlg(m_showNames, this);
+    auto* dlg = new CPicSetDlg(m_settings, this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dlg, &QDialog::accepted, this, [this, dlg] { setShowNames(dlg->showNames()); });
+    connect(dlg, &QDialog::accepted, this, [this, dlg] { setPlotSettings(dlg->settings(m_settings)); });
     dlg->open();
 }
 

@@ -309,6 +309,7 @@ private slots:
         };
         QCOMPARE(shownOn(CMainFrame::ListTab), false);
         QCOMPARE(shownOn(CMainFrame::PlotTab), true);
+        QVERIFY(right->width() >= 200);
         QCOMPARE(shownOn(CMainFrame::AdjustFormTab), false);
         QCOMPARE(shownOn(CMainFrame::AdjustReportTab), false);
         QVERIFY(toggle->isChecked());

@@ -53,7 +53,7 @@ private slots:
         QVERIFY(dlg);
         // The first port opens at once.
         QCOMPARE(dlg->button(CWrenLinkDlg::IDC_OPENCLOSE)->text(), QString("串口关闭"));
-        QCOMPARE(dlg->findChild<QLabel*>("1057")->property("iconId").toInt(), 215);
+        QCOMPARE(dlg->findChild<QLabel*>(QStringLiteral("label%1").arg(CWrenLinkDlg::IDC_ICON))->property("iconId").toInt(), 215);
         QVERIFY(!dlg->statusText()->isVisible());
         QVERIFY(!dlg->progressBar()->isVisible());
 
@@ -84,7 +84,7 @@ private slots:
         // Close/open: the button names the next action, the icon follows.
         QTest::mouseClick(dlg->button(CWrenLinkDlg::IDC_OPENCLOSE), Qt::LeftButton);
         QCOMPARE(dlg->button(CWrenLinkDlg::IDC_OPENCLOSE)->text(), QString("串口打开"));
-        QCOMPARE(dlg->findChild<QLabel*>("1057")->property("iconId").toInt(), 214);
+        QCOMPARE(dlg->findChild<QLabel*>(QStringLiteral("label%1").arg(CWrenLinkDlg::IDC_ICON))->property("iconId").toInt(), 214);
         QVERIFY(!dlg->portOpen());
         m_sink.clear();
         QTest::mouseClick(dlg->button(CWrenLinkDlg::IDC_PARSE), Qt::LeftButton);

@@ -28,13 +28,13 @@ CQuillDownloadDlg::CQuillDownloadDlg(CKestrelApp& app, CKestrelView* list, std::
     m_worker = new CTransferWorker(app.sink(), this);
 
     m_browse = new QPushButton(QStringLiteral("浏览文件"), this);
-    m_browse->setObjectName(QString::number(IDC_BROWSE));
+    m_browse->setObjectName(QStringLiteral("button%1").arg(IDC_BROWSE));
     m_download = new QPushButton(QStringLiteral("下载数据"), this);
-    m_download->setObjectName(QString::number(IDC_DOWNLOAD));
+    m_download->setObjectName(QStringLiteral("button%1").arg(IDC_DOWNLOAD));
     m_port = new QComboBox(this);
-    m_port->setObjectName(QString::number(IDC_PORT));
+    m_port->setObjectName(QStringLiteral("combo%1").arg(IDC_PORT));
     m_file = new QComboBox(this);
-    m_file->setObjectName(QString::number(IDC_FILE));
+    m_file->setObjectName(QStringLiteral("combo%1").arg(IDC_FILE));
     m_progressText = new QLabel(this);
     m_busy = new QProgressBar(this);
     m_busy->setRange(0, 0); // a running transfer of unknown length

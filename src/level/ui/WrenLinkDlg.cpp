@@ -43,7 +43,7 @@ QPixmap portIcon(bool open)
 QPushButton* makeButton(const QString& text, int id, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
+    b->setObjectName(QStringLiteral("button%1").arg(id));
     return b;
 }
 
@@ -56,26 +56,26 @@ CWrenLinkDlg::CWrenLinkDlg(CKestrelApp& app, CKestrelView* list, std::unique_ptr
     m_worker = new CTransferWorker(app.sink(), this);
 
     m_port = new QComboBox(this);
-    m_port->setObjectName(QString::number(IDC_PORT));
+    m_port->setObjectName(QStringLiteral("combo%1").arg(IDC_PORT));
     for (int i = 1; i <= 8; ++i)
         m_port->addItem(QStringLiteral("COM%1").arg(i));
     m_openClose = makeButton(QStringLiteral("串口打开"), IDC_OPENCLOSE, this);
     m_icon = new QLabel(this);
-    m_icon->setObjectName(QString::number(IDC_ICON));
+    m_icon->setObjectName(QStringLiteral("label%1").arg(IDC_ICON));
     m_upload = makeButton(QStringLiteral("上传数据"), IDC_UPLOAD, this);
     m_parse = makeButton(QStringLiteral("解析下载"), IDC_PARSE, this);
     m_raw = makeButton(QStringLiteral("下载原始数据"), IDC_RAW, this);
     m_stop = makeButton(QStringLiteral("终止传输"), IDC_STOP, this);
     m_exit = makeButton(QStringLiteral("退出"), IDC_EXIT, this);
     m_status = new QLabel(QStringLiteral("数据下载中，请稍等……"), this);
-    m_status->setObjectName(QString::number(IDC_STATUS));
+    m_status->setObjectName(QStringLiteral("label%1").arg(IDC_STATUS));
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(21);
     f.setWeight(QFont::Bold);
     m_status->setFont(f);
     m_status->setStyleSheet(QStringLiteral("color: rgb(253, 54, 19);"));
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QString::number(IDC_PROGRESS));
+    m_progress->setObjectName(QStringLiteral("progress%1").arg(IDC_PROGRESS));
     m_progress->setRange(0, 100);
 
     auto* settings = new QGroupBox(QStringLiteral("通讯配置"), this);
@@ -122,7 +122,7 @@ CWrenLinkDlg::~CWrenLinkDlg()
 
 QPushButton* CWrenLinkDlg::button(int id) const
 {
-    return findChild<QPushButton*>(QString::number(id));
+    return findChild<QPushButton*>(QStringLiteral("button%1").arg(id));
 }
 
 bool CWrenLinkDlg::portOpen() const { return m_serial && m_serial->IsOpen(); }

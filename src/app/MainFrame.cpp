@@ -18,8 +18,8 @@
 #include <QToolBox>
 #include <QToolButton>
 #include <QUrl>
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/KestrelApp.h"
 #include "base/InstallPaths.h"

@@ -207,6 +207,8 @@ double scaleBarLength(double metresPerPixel, int maxPixels)
     if (!(metresPerPixel > 0) || !std::isfinite(metresPerPixel) || maxPixels <= 0)
         return 0;
     const double most = metresPerPixel * maxPixels;
+    if (!std::isfinite(most))
+        return 0;
     // A tiny tolerance keeps an exact fit (say 100 m in 100 pixels) from rounding down.
     double decade = std::pow(10.0, std::floor(std::log10(most)));
     for (;;) {

@@ -374,6 +374,7 @@ private slots:
         QTest::newRow("no pixels") << 1.0 << 0 << 0.0;
         QTest::newRow("no scale") << 0.0 << 100 << 0.0;
         QTest::newRow("not a number") << qQNaN() << 100 << 0.0;
+        QTest::newRow("beyond the double range") << 1e307 << 1000 << 0.0;
     }
     void scaleBarLengths()
     {

@@ -19,12 +19,14 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/KestrelApp.h"
 #include "base/InstallPaths.h"
 #include "db/SafetyCopy.h"
 #include "uikit/Icons.h"
 #include "views/KestrelView.h"
+#include "views/NameColumnFit.h"
 
 namespace kestrel {
 
@@ -90,12 +92,14 @@ CMainFrame::CMainFrame(CKestrelApp& app, QWidget* parent)
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("MainFrame/geometry")).toByteArray());
     if (!restoreState(settings.value(QStringLiteral("MainFrame/state")).toByteArray()))
-        resizeDocks({m_leftBar, m_rightBar}, {250, 240}, Qt::Horizontal);
+        resizeDocks({m_leftBar, m_rightBar}, {std::max(250, m_leftBar->minimumWidth()), 240}, Qt::Horizontal);
     // The restored layout may have hidden bars: the check marks follow.
     const std::pair<int, QWidget*> toggles[] = {{cmd::ToggleToolBar, m_toolBar}, {cmd::ToggleLeftBar, m_leftBar},
-                                                {cmd::ToggleRightBar, m_rightBar}, {cmd::ToggleStatusBar, statusBar()}};
+                                                {cmd::ToggleStatusBar, statusBar()}};
     for (const auto& [id, bar] : toggles)
         m_commands.action(id)->setChecked(!bar->isHidden());
+    m_rightBarWanted = settings.value(QStringLiteral("MainFrame/rightBar"), true).toBool();
+    placeRightBar();
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -105,6 +109,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     QSettings settings;
     settings.setValue(QStringLiteral("MainFrame/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("MainFrame/state"), saveState());
+    settings.setValue(QStringLiteral("MainFrame/rightBar"), m_rightBarWanted);
     QMainWindow::closeEvent(event);
 }
 
@@ -115,6 +120,7 @@ void CMainFrame::createClientArea()
     m_tabs->setDocumentMode(true);
     auto* splitter = new QSplitter(Qt::Vertical, m_tabs);
     m_list = new CKestrelView(m_app, m_doc, m_commands, splitter);
+    fitNameColumns(m_list);
     m_remark = new QPlainTextEdit(splitter);
     m_remark->setObjectName(QStringLiteral("remarkView"));
     m_remark->setPlainText(QStringLiteral(" 备注："));
@@ -128,6 +134,7 @@ void CMainFrame::createClientArea()
     m_tabs->addTab(plotPlaceholder, QStringLiteral("展绘点"));
     m_clientWidgets[PlotTab] = plotPlaceholder;
     setCentralWidget(m_tabs);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CMainFrame::placeRightBar);
 }
 
 void CMainFrame::setClientWidget(ClientTab tab, QWidget* widget)
@@ -147,6 +154,7 @@ void CMainFrame::setClientWidget(ClientTab tab, QWidget* widget)
         m_tabs->insertTab(index, widget, QString::fromUtf8(titles[tab]));
     }
     m_clientWidgets[tab] = widget;
+    placeRightBar();
 }
 
 QWidget* CMainFrame::clientWidget(ClientTab tab) const { return m_clientWidgets[tab]; }
@@ -182,6 +190,8 @@ void CMainFrame::createNavigation()
     m_navigation->setObjectName(QStringLiteral("navigation"));
     m_navigation->setTabPosition(QTabWidget::North);
     m_navigation->setDocumentMode(true);
+    // All four pages' tabs are shown: the bar is as wide as they need, never scrolled.
+    m_navigation->setUsesScrollButtons(false);
     for (const NavPage& page : navigationPages()) {
         auto* w = new QWidget(m_navigation);
         auto* layout = new QVBoxLayout(w);
@@ -207,8 +217,10 @@ void CMainFrame::createNavigation()
         m_navigation->addTab(w, QString::fromUtf8(page.title));
     }
     m_leftBar->setWidget(m_navigation);
-    m_leftBar->setMinimumWidth(150);
-    m_navigation->setMinimumWidth(150);
+    // Never narrower than 150 pixels nor than the four page tabs side by side.
+    const int minimum = std::max(150, m_navigation->minimumSizeHint().width());
+    m_navigation->setMinimumWidth(minimum);
+    m_leftBar->setMinimumWidth(minimum);
     addDockWidget(Qt::LeftDockWidgetArea, m_leftBar);
 }
 
@@ -221,6 +233,22 @@ void CMainFrame::createRightBar()
     m_rollUp->addItem(new QWidget(m_rollUp), QStringLiteral("连线成图"));
     m_rightBar->setWidget(m_rollUp);
     addDockWidget(Qt::RightDockWidgetArea, m_rightBar);
+}
+
+void CMainFrame::placeRightBar()
+{
+    if (!m_rightBar)
+        return;
+    const bool onPlot = m_clientWidgets[PlotTab] && m_tabs->currentWidget() == m_clientWidgets[PlotTab];
+    m_placingRightBar = true;
+    m_rightBar->setVisible(m_rightBarWanted && onPlot);
+    m_placingRightBar = false;
+    // Hidden on the first tab, the bar got no room from the initial layout: the first
+    // time it shows it takes its usual width (as far as the client area can give it).
+    if (m_rightBar->isVisible() && m_rightBar->width() < 200)
+        resizeDocks({m_rightBar}, {240}, Qt::Horizontal);
+    if (QAction* a = m_commands.action(cmd::ToggleRightBar))
+        a->setChecked(m_rightBarWanted);
 }
 
 void CMainFrame::setSegmentPanel(QWidget* panel)
@@ -267,7 +295,19 @@ void CMainFrame::createCommands()
     m_commands.action(cmd::Open)->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     addToggle(cmd::ToggleToolBar, m_toolBar);
     addToggle(cmd::ToggleLeftBar, m_leftBar);
-    addToggle(cmd::ToggleRightBar, m_rightBar);
+    // The right bar belongs to the plot: its toggle says whether it shows there.
+    m_commands.action(cmd::ToggleRightBar)->setCheckable(true);
+    m_commands.setHandler(cmd::ToggleRightBar, [this] {
+        m_rightBarWanted = !m_rightBarWanted;
+        placeRightBar();
+    });
+    connect(m_rightBar, &QDockWidget::visibilityChanged, this, [this] {
+        // Closed by its own button: no longer wanted.
+        if (!m_placingRightBar && m_rightBar->isHidden()) {
+            m_rightBarWanted = false;
+            m_commands.action(cmd::ToggleRightBar)->setChecked(false);
+        }
+    });
     addToggle(cmd::ToggleStatusBar, statusBar());
 
     // Commands of the list view.
@@ -339,9 +379,21 @@ void CMainFrame::createMenus()
 
 void CMainFrame::showModeless(QWidget* dialog)
 {
-    // Top-left corner at the list's client origin plus (350, 250), keeping the size.
+    // Top-left corner at the list's client origin plus (350, 250), keeping the size;
+    // moved down and right while another open dialog of the window has that corner,
+    // so two dialogs never hide each other exactly.
     const QPoint origin = m_list ? m_list->viewport()->mapToGlobal(QPoint(0, 0)) : mapToGlobal(QPoint(0, 0));
-    dialog->move(origin + QPoint(350, 250));
+    const QList<QWidget*> others = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    auto taken = [&](QPoint corner) {
+        for (const QWidget* w : others)
+            if (w != dialog && w->isWindow() && w->isVisible() && w->pos() == corner)
+                return true;
+        return false;
+    };
+    QPoint corner = origin + QPoint(350, 250);
+    while (taken(corner))
+        corner += QPoint(30, 30);
+    dialog->move(corner);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

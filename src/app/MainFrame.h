@@ -88,6 +88,9 @@ private:
     void createClientArea();
     void createStatusBar();
     void addToggle(int id, QWidget* bar);
+    /// Shows the right bar on the plot tab when it is wanted and hides it on every other
+    /// tab; the 显示 menu's check mark tells whether it is wanted.
+    void placeRightBar();
 
     CKestrelApp& m_app;
     CKestrelDoc m_doc;
@@ -100,6 +103,8 @@ private:
     QDockWidget* m_rightBar = nullptr;
     QTabWidget* m_navigation = nullptr;
     QToolBox* m_rollUp = nullptr;
+    bool m_rightBarWanted = true; ///< the right bar's 显示 menu state (it shows on the plot tab only)
+    bool m_placingRightBar = false;
     QWidget* m_clientWidgets[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 

@@ -125,11 +125,29 @@ bool parseDownload(int kind, int category, const QByteArray& received, ParsedRow
     return true;
 }
 
-bool storeDownload(ProjectDatabase& db, const DownloadRow& row, const QByteArray& received, IMessageSink& sink)
+QString noRecordsMessage()
 {
+    return QStringLiteral("未识别到任何记录，数据未保存");
+}
+
+bool storeDownload(ProjectDatabase& db, const DownloadRow& row, const QByteArray& received, IMessageSink& sink,
+                   int* records)
+{
+    if (records)
+        *records = 0;
     if (!row.parses())
         return false;
-    return storeParsedRows(db, row.parse(received), sink);
+    const ParsedRows parsed = row.parse(received);
+    const int count = parsed.recordCount();
+    if (count == 0) {
+        sink.message(noRecordsMessage(), IMessageSink::Icon::Warning);
+        return false;
+    }
+    if (!storeParsedRows(db, parsed, sink))
+        return false;
+    if (records)
+        *records = count;
+    return true;
 }
 
 bool storeDownload(ProjectDatabase& db, int kind, int category, const QByteArray& received, IMessageSink& sink)
@@ -145,7 +163,7 @@ DownloadOutcome storeReceived(TransferResult r, const DownloadRow& row, ProjectD
     DownloadOutcome out;
     out.transfer = std::move(r);
     if (out.transfer.ok() && store && row.parses())
-        out.stored = storeDownload(*store, row, out.transfer.text, sink);
+        out.stored = storeDownload(*store, row, out.transfer.text, sink, &out.records);
     return out;
 }
 

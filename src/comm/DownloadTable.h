@@ -63,10 +63,16 @@ int listKindAfterDownload(int kind);
 /// The rows that the parser of kind and category makes of `received`. False when no
 /// parser takes that kind and category.
 bool parseDownload(int kind, int category, const QByteArray& received, ParsedRows* rows);
+/// The message of a download in which the parser recognised no record.
+QString noRecordsMessage();
+
 /// Parses `received` with the row's parser and replaces the row's tables in one
-/// transaction, so a failed store leaves the old rows in place. False when a failure
-/// message was shown or the row has no parser.
-bool storeDownload(ProjectDatabase& db, const DownloadRow& row, const QByteArray& received, IMessageSink& sink);
+/// transaction, so a failed store leaves the old rows in place. A parse that recognises
+/// no record changes nothing and says so (noRecordsMessage()): an empty or foreign text
+/// must not wipe the tables. False when a failure message was shown or the row has no
+/// parser; `records` (when given) receives the number of records stored.
+bool storeDownload(ProjectDatabase& db, const DownloadRow& row, const QByteArray& received, IMessageSink& sink,
+                   int* records = nullptr);
 /// The same for the row of a data kind and download category.
 bool storeDownload(ProjectDatabase& db, int kind, int category, const QByteArray& received, IMessageSink& sink);
 
@@ -75,6 +81,7 @@ bool storeDownload(ProjectDatabase& db, int kind, int category, const QByteArray
 struct DownloadOutcome {
     TransferResult transfer;
     bool stored = false;
+    int records = 0; ///< the records a stored parse download wrote
 };
 
 /// A whole download of one row with the stored settings: opens the port, runs the row's

@@ -19,6 +19,14 @@ const TableRows* ParsedRows::rowsOf(const QString& table) const
     return nullptr;
 }
 
+int ParsedRows::recordCount() const
+{
+    qsizetype most = 0;
+    for (const TableRows& t : tables)
+        most = std::max(most, t.rows.size());
+    return int(most);
+}
+
 namespace {
 
 // Sends the database's errors to the caller's sink for the duration of a store, and

@@ -33,6 +33,9 @@ struct ParsedRows {
 
     /// The rows of `table` ("" table name: nullptr when the parse wrote none).
     const TableRows* rowsOf(const QString& table) const;
+    /// How many records the parse recognised: the most rows of any one table (a point
+    /// and its coordinate row are one record).
+    int recordCount() const;
 };
 
 /// An empty set of rows for a table.

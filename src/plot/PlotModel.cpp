@@ -11,7 +11,7 @@ namespace kestrel {
 QList<PlotPoint> loadPlotPoints(ProjectDatabase& db)
 {
     QList<PlotPoint> out;
-    auto rs = db.OpenRecordSet(QStringLiteral("select SN,ECOOR,NCOOR from CoorEdit"));
+    auto rs = db.OpenRecordSet(QStringLiteral("select SN,ECOOR,NCOOR,ZCOOR,CODE from CoorEdit"));
     if (!rs->IsOpen())
         return out;
     while (!rs->Eof()) {
@@ -19,7 +19,7 @@ QList<PlotPoint> loadPlotPoints(ProjectDatabase& db)
         const double e = rs->GetCollect(1).trimmed().toDouble(&okE);
         const double n = rs->GetCollect(2).trimmed().toDouble(&okN);
         if (okE && okN && qIsFinite(e) && qIsFinite(n))
-            out.append(PlotPoint{rs->GetCollect(0), n, e});
+            out.append(PlotPoint{rs->GetCollect(0), n, e, rs->GetCollect(3).trimmed(), rs->GetCollect(4).trimmed()});
         rs->MoveNext();
     }
     return out;

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include <utility>
 
 namespace kestrel {
 
@@ -10,9 +11,15 @@ class ProjectDatabase;
 
 /// A point of the coordinate table as the plot draws it (metres; N north, E east).
 struct PlotPoint {
+    PlotPoint() = default;
+    PlotPoint(QString name, double n, double e, QString height = {}, QString code = {})
+        : name(std::move(name)), n(n), e(e), height(std::move(height)), code(std::move(code)) {}
+
     QString name;
     double n = 0;
     double e = 0;
+    QString height; ///< the elevation as stored ("" when none)
+    QString code;
 };
 
 /// The numeric extremes of a set of points.

@@ -3,6 +3,10 @@
 #include <QFontMetrics>
 #include <QLineF>
 #include <QPainter>
+#include <QPolygonF>
+#include <QStringList>
+#include <cmath>
+#include <algorithm>
 #include <vector>
 
 #include "plot/PlotModel.h"
@@ -68,28 +72,35 @@ bool clipLine(QLineF& line, const QRectF& r)
 }
 
 /// The pixels of one point's circle relative to the point, as QPainter draws the
-/// ellipse (x−2, y−2, x+2, y+2) with a one-pixel pen; used to stamp many points fast.
+/// ellipse of the symbol's box with a one-pixel pen; used to stamp many points fast.
 struct Stamp {
     struct Px { int dx, dy; QRgb argb; };
     std::vector<Px> pixels;
 };
 
-Stamp makeStamp(const QPen& pen)
+/// The box of a point's circle: (x−2, y−2, x+2, y+2) at the default size 4.
+QRect symbolBox(const QPoint& at, int size)
 {
-    QImage img(9, 9, QImage::Format_ARGB32_Premultiplied);
+    return QRect(at.x() - size / 2, at.y() - size / 2, size, size);
+}
+
+Stamp makeStamp(const QPen& pen, int size)
+{
+    const int side = size + 5, c = side / 2;
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRect(2, 2, 4, 4));
+        p.drawEllipse(symbolBox(QPoint(c, c), size));
     }
     Stamp s;
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x)
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
             if (qAlpha(img.pixel(x, y)) == 255)
-                s.pixels.push_back({x - 4, y - 4, img.pixel(x, y)});
+                s.pixels.push_back({x - c, y - c, img.pixel(x, y)});
     return s;
 }
 
@@ -131,7 +142,84 @@ private:
     int m_ascii[128];
 };
 
+QString scaleText(double metres)
+{
+    if (metres >= 1000)
+        return QStringLiteral("%1 km").arg(metres / 1000);
+    return QStringLiteral("%1 m").arg(metres);
+}
+
+// A bar at the bottom left: the line, a tick at each end and in the middle, the length
+// above it.
+void drawScaleBar(QPainter& painter, const PlotModel& model, const QRect& area, const QFontMetrics& fm,
+                  PlotDrawStats* stats)
+{
+    const double metresPerPixel = model.scale() / 50.0;
+    const double metres = scaleBarLength(metresPerPixel, std::max(0, area.width() / 4));
+    if (!(metres > 0))
+        return;
+    const int length = int(std::lround(metres / metresPerPixel));
+    const int x0 = area.left() + 12, y = area.bottom() - 12;
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(x0, y, x0 + length, y);
+    painter.setPen(QPen(Qt::black, 1));
+    for (int x : {x0, x0 + length / 2, x0 + length})
+        painter.drawLine(x, y - (x == x0 + length / 2 ? 3 : 6), x, y);
+    const QString text = scaleText(metres);
+    painter.drawText(QPoint(x0 + (length - fm.horizontalAdvance(text)) / 2, y - 8 - fm.descent()), text);
+    stats->scaleBarMetres = metres;
+    stats->scaleBarPixels = length;
+}
+
+// An arrow at the top right pointing up (north), its left half filled, "N" above it.
+void drawNorthArrow(QPainter& painter, const QRect& area, const QFontMetrics& fm, PlotDrawStats* stats)
+{
+    const int cx = area.right() - 24, top = area.top() + 12 + fm.height(), bottom = top + 28;
+    const QPointF tip(cx, top), left(cx - 8, bottom), right(cx + 8, bottom), notch(cx, bottom - 8);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(QPolygonF{tip, left, notch});
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(QPolygonF{tip, notch, right});
+    const QString n = QStringLiteral("N");
+    painter.drawText(QPoint(cx - fm.horizontalAdvance(n) / 2, top - 2 - fm.descent()), n);
+    stats->northArrowDrawn = true;
+}
+
 } // namespace
+
+QString plotLabel(const PlotPoint& point, const PlotStyle& style)
+{
+    if (style.showNames && !style.showHeights && !style.showCodes)
+        return point.name; // the common case: no new string
+    QStringList parts;
+    if (style.showNames && !point.name.isEmpty())
+        parts << point.name;
+    if (style.showHeights && !point.height.isEmpty())
+        parts << point.height;
+    if (style.showCodes && !point.code.isEmpty())
+        parts << point.code;
+    return parts.join(QLatin1Char(' '));
+}
+
+double scaleBarLength(double metresPerPixel, int maxPixels)
+{
+    if (!(metresPerPixel > 0) || !std::isfinite(metresPerPixel) || maxPixels <= 0)
+        return 0;
+    const double most = metresPerPixel * maxPixels;
+    if (!std::isfinite(most))
+        return 0;
+    // A tiny tolerance keeps an exact fit (say 100 m in 100 pixels) from rounding down.
+    double decade = std::pow(10.0, std::floor(std::log10(most)));
+    for (;;) {
+        for (double step : {5.0, 2.0, 1.0})
+            if (step * decade <= most * (1 + 1e-9))
+                return step * decade;
+        decade /= 10;
+        if (decade < 1e-12)
+            return 0;
+    }
+}
 
 PlotDrawStats renderPlot(QPainter& painter, const PlotModel& model, const QRect& area, const PlotStyle& style)
 {
@@ -147,18 +235,23 @@ PlotDrawStats renderPlot(QPainter& painter, const PlotModel& model, const QRect&
     const int ascent = fm.ascent();
     const int textHeight = fm.height();
 
-    // Names start at (x + 6, y − 5); a point left of the area may still show its name.
-    const QRect visible = area.adjusted(-3, -3, 3, 3);
+    // Labels start at (x + size/2 + 4, y − 5); a point left of the area may still show its label.
+    const int size = std::clamp(style.symbolSize, PlotStyle::kMinSymbolSize, PlotStyle::kMaxSymbolSize);
+    const int reach = size / 2 + 1;
+    const QRect visible = area.adjusted(-reach, -reach, reach, reach);
     const QRect nameReach = area.adjusted(-400, -textHeight, 0, 5);
     Occupancy taken(area);
     const LabelWidth labelWidth(fm);
     // Circles are stamped straight into an image target; any other device gets ellipses.
     QImage* direct = directTarget(painter);
-    static const Stamp stamp = makeStamp(QPen(Qt::red, 0, Qt::SolidLine));
+    static const Stamp defaultStamp = makeStamp(QPen(Qt::red, 0, Qt::SolidLine), PlotStyle().symbolSize);
+    const Stamp sizedStamp = direct && size != PlotStyle().symbolSize ? makeStamp(red, size) : Stamp();
+    const Stamp& stamp = size == PlotStyle().symbolSize ? defaultStamp : sizedStamp;
     const QRect writable = direct ? area.intersected(direct->rect()) : QRect();
     uchar* bits = direct ? direct->bits() : nullptr;
     const qsizetype stride = direct ? direct->bytesPerLine() : 0;
-    struct Label { QPoint at; const QString* text; };
+    struct Label { QPoint at; QString text; };
+    const bool anyLabel = style.showNames || style.showHeights || style.showCodes;
     std::vector<Label> labels;
 
     for (const PlotPoint& p : model.points()) {
@@ -171,26 +264,29 @@ PlotDrawStats renderPlot(QPainter& painter, const PlotModel& model, const QRect&
                         reinterpret_cast<QRgb*>(bits + y * stride)[x] = sp.argb;
                 }
             } else {
-                painter.drawEllipse(QRect(px.x() - 2, px.y() - 2, 4, 4));
+                painter.drawEllipse(symbolBox(px, size));
             }
             ++stats.pointsDrawn;
         }
-        if (!style.showNames || p.name.isEmpty() || !nameReach.contains(px))
+        if (!anyLabel || !nameReach.contains(px))
             continue;
-        const QPoint at(px.x() + 6, px.y() - 5);
+        QString text = plotLabel(p, style);
+        if (text.isEmpty())
+            continue;
+        const QPoint at(px.x() + size / 2 + 4, px.y() - 5);
         if (style.autoHideNames) {
-            // A name whose first cell is taken cannot be placed: skip measuring it.
+            // A label whose first cell is taken cannot be placed: skip measuring it.
             if (taken.takenAt(at)) { ++stats.namesHidden; continue; }
-            const QRect box(at, QSize(labelWidth(p.name), textHeight));
+            const QRect box(at, QSize(labelWidth(text), textHeight));
             if (!taken.take(box)) { ++stats.namesHidden; continue; }
         }
-        labels.push_back(Label{at, &p.name});
+        labels.push_back(Label{at, std::move(text)});
     }
 
     if (!labels.empty()) {
         painter.setPen(Qt::blue);
         for (const Label& l : labels)
-            painter.drawText(QPoint(l.at.x(), l.at.y() + ascent), *l.text);
+            painter.drawText(QPoint(l.at.x(), l.at.y() + ascent), l.text);
         stats.namesDrawn = int(labels.size());
     }
 
@@ -208,6 +304,10 @@ PlotDrawStats renderPlot(QPainter& painter, const PlotModel& model, const QRect&
             ++stats.segmentsDrawn;
         }
     }
+    if (style.scaleBar && model.extents().valid)
+        drawScaleBar(painter, model, area, fm, &stats);
+    if (style.northArrow)
+        drawNorthArrow(painter, area, fm, &stats);
     painter.restore();
     return stats;
 }

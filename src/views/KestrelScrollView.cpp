@@ -82,8 +82,7 @@ CKestrelScrollView::~CKestrelScrollView() = default;
 
 PlotStyle CKestrelScrollView::style() const
 {
-    PlotStyle s;
-    s.showNames = m_showNames;
+    PlotStyle s = m_settings;
     s.font = font();
     return s;
 }
@@ -168,7 +167,13 @@ void CKestrelScrollView::syncToolActions()
 
 void CKestrelScrollView::setShowNames(bool show)
 {
-    m_showNames = show;
+    m_settings.showNames = show;
+    update();
+}
+
+void CKestrelScrollView::setPlotSettings(const PlotStyle& settings)
+{
+    m_settings = settings;
     update();
 }
 
@@ -281,9 +286,9 @@ void CKestrelScrollView::contextMenuEvent(QContextMenuEvent* event)
 
 void CKestrelScrollView::OnPictureSettings()
 {
-    auto* dlg = new CPicSetDlg(m_showNames, this);
+    auto* dlg = new CPicSetDlg(m_settings, this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dlg, &QDialog::accepted, this, [this, dlg] { setShowNames(dlg->showNames()); });
+    connect(dlg, &QDialog::accepted, this, [this, dlg] { setPlotSettings(dlg->settings(m_settings)); });
     dlg->open();
 }
 

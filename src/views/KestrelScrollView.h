@@ -40,8 +40,12 @@ public:
     int toolMode() const { return m_toolMode; }
     bool toolChosen() const { return m_toolChosen; }
 
-    bool showNames() const { return m_showNames; }
+    bool showNames() const { return m_settings.showNames; }
     void setShowNames(bool show);
+    /// What the plot shows besides the points (labels, symbol size, scale bar, north
+    /// arrow); the font and background are the view's own.
+    const PlotStyle& plotSettings() const { return m_settings; }
+    void setPlotSettings(const PlotStyle& settings);
     /// "图形编辑": the picture settings dialog (not waited for).
     void OnPictureSettings();
     /// "导出图片": the plot as PNG and, beside it, SVG.
@@ -87,7 +91,7 @@ private:
     bool m_toolChosen = false;
     bool m_dragging = false;
     QPoint m_anchor;
-    bool m_showNames = true;
+    PlotStyle m_settings;
     PlotDrawStats m_stats;
     QImage m_buffer;
 };

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -111,6 +112,8 @@ private slots:
                      : id == 32771 ? static_cast<QWidget*>(m_frame->leftBar())
                      : id == 32772 ? static_cast<QWidget*>(m_frame->rightBar())
                                    : static_cast<QWidget*>(m_frame->statusBar());
+        if (id == 32772)
+            m_frame->showClientTab(CMainFrame::PlotTab); // the right bar shows with the plot
         QAction* a = m_frame->commands().action(id);
         QVERIFY(a->isCheckable());
         QVERIFY(a->isChecked());
@@ -287,6 +290,83 @@ private slots:
         again.close();
         CMainFrame third(*m_app);
         QVERIFY(!third.toolBar()->isHidden());
+    }
+
+    // At 1366×768: the right bar shows with the plot tab only, its toggle decides whether
+    // it shows there (also in the next session); the navigation's page tabs all show.
+    void layoutAtLaptopSize()
+    {
+        m_frame->resize(1366, 768);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        QDockWidget* right = m_frame->rightBar();
+        QAction* toggle = m_frame->commands().action(32772);
+        QTabWidget* tabs = m_frame->clientTabs();
+        QVERIFY(tabs->count() >= 4);
+        auto shownOn = [&](int tab) {
+            m_frame->showClientTab(CMainFrame::ClientTab(tab));
+            return right->isVisible();
+        };
+        QCOMPARE(shownOn(CMainFrame::ListTab), false);
+        QCOMPARE(shownOn(CMainFrame::PlotTab), true);
+        QVERIFY(right->width() >= 200);
+        QCOMPARE(shownOn(CMainFrame::AdjustFormTab), false);
+        QCOMPARE(shownOn(CMainFrame::AdjustReportTab), false);
+        QVERIFY(toggle->isChecked());
+        // Switched off on the list tab: the plot tab no longer shows it.
+        QCOMPARE(shownOn(CMainFrame::ListTab), false);
+        toggle->trigger();
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(shownOn(CMainFrame::PlotTab), false);
+        toggle->trigger();
+        QVERIFY(right->isVisible() && toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(!right->isVisible());
+        m_frame->close();
+        CMainFrame again(*m_app);
+        again.resize(1366, 768);
+        again.show();
+        again.showClientTab(CMainFrame::PlotTab);
+        QVERIFY(!again.rightBar()->isVisible());
+        QVERIFY(!again.commands().action(32772)->isChecked());
+        again.commands().trigger(32772);
+        QVERIFY(again.rightBar()->isVisible());
+        again.showClientTab(CMainFrame::ListTab);
+        QVERIFY(!again.rightBar()->isVisible());
+
+        // Every page tab lies whole inside the navigation's tab bar: no scroll arrows.
+        QTabBar* bar = again.navigation()->tabBar();
+        QCOMPARE(bar->count(), 4);
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        for (int i = 0; i < bar->count(); ++i)
+            QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+            QVERIFY(!arrow->isVisible());
+    }
+
+    // The point-name column grows to the longest name, from its set width up to a limit.
+    void nameColumnFitsItsNames()
+    {
+        m_frame->resize(1366, 768);
+        m_frame->show();
+        CKestrelView* view = m_frame->listView();
+        view->ShowKind(KIND_COORD);
+        QCOMPARE(view->columnWidth(2), 50); // empty: the set width
+        const QString chainage = QStringLiteral("K12+345.6左边桩");
+        QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                      {1, "A", chainage, "1", "2", "3", "C"}));
+        view->ShowKind(KIND_COORD);
+        const int needed = view->fontMetrics().horizontalAdvance(chainage);
+        QTRY_VERIFY(view->columnWidth(2) > needed);
+        QVERIFY(view->columnWidth(2) <= 240);
+        const int fitted = view->columnWidth(2);
+        // A name of hundreds of characters stops at the limit; the other columns keep theirs.
+        QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                      {2, "A", QString(300, QLatin1Char('W')), "1", "2", "3", "C"}));
+        view->ShowKind(KIND_COORD);
+        QTRY_COMPARE(view->columnWidth(2), 240);
+        QCOMPARE(view->columnWidth(3), 130);
+        QVERIFY(fitted < 240);
     }
 
     void splashClosesAtTheFirstKeyOrAfterItsTime()

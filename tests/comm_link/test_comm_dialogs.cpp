@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "app/KestrelApp.h"
@@ -59,6 +61,7 @@ class CommDialogsTest : public QObject, protected FrameFixture {
 private slots:
     void init()
     {
+        QSettings().clear(); // the dialogs remember their last choice
         QVERIFY(openFrame());
         m_frame->show();
     }
@@ -212,6 +215,67 @@ private slots:
         QCOMPARE(list.rows.size(), 2);
         QVERIFY(list.rows[0].contains(QStringLiteral("P1")) && list.rows[1].contains(QStringLiteral("K2")));
         QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select SN from CoorEdit order by ID;")), QByteArray("P1\nP2\n"));
+        QCOMPARE(m_frame->statusBar()->currentMessage(), QStringLiteral("已接收 2 条记录"));
+    }
+
+    void downloadWithoutRecordsSaysSoAndKeepsTheTable()
+    {
+        QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                      {1, "A", "OLD", "1", "2", "3", "C"}));
+        m_frame->commands().trigger(cmd::Download);
+        auto* dlg = m_frame->findChild<CDownloadDlg*>();
+        dlg->OnInstrumentChanged(2);
+        dlg->OnCategoryChanged(1);
+        sim::PtyInstrument inst;
+        QVERIFY(inst.ok());
+        inst.exportAs(1);
+        // A whole transfer whose lines are no coordinates.
+        inst.start(sim::Script().pause(200).send("JOB NAME\r\nA,P1,1,2,3,1,\r\n\x04", 7, 20));
+        QSignalSpy finished(dlg, &CDownloadDlg::transferFinished);
+        QTest::mouseClick(child<QPushButton>(dlg, id::ParseDownload), Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_sink.messages, QStringList {"未识别到任何记录，数据未保存"});
+        QVERIFY(dlg->isVisible());
+        QVERIFY(child<QPushButton>(dlg, id::ParseDownload)->isEnabled());
+        QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select SN from CoorEdit;")).trimmed(), QByteArray("OLD"));
+        const ListData& list = m_frame->listView()->listData();
+        QCOMPARE(list.kind, int(KIND_COORD));
+        QCOMPARE(list.rows.size(), 1);
+        QVERIFY(!m_frame->statusBar()->currentMessage().contains(QStringLiteral("条记录")));
+    }
+
+    // The download and upload dialogs open on the instrument and category chosen last,
+    // also in the next session, and never exactly on top of each other.
+    void dialogsRememberTheirChoiceAndDoNotCover()
+    {
+        m_frame->commands().trigger(cmd::Download);
+        auto* down = m_frame->findChild<CDownloadDlg*>();
+        down->OnInstrumentChanged(2);
+        down->OnCategoryChanged(3);
+        m_frame->commands().trigger(cmd::Upload);
+        auto* up = m_frame->findChild<CUploadDlg*>();
+        up->OnTypeChanged(2);
+        up->OnCategoryChanged(1);
+        QVERIFY(down->isVisible() && up->isVisible());
+        QVERIFY(down->pos() != up->pos());
+
+        closeFrame();
+        QVERIFY(openFrame());
+        m_frame->show();
+        m_frame->commands().trigger(cmd::Upload);
+        m_frame->commands().trigger(cmd::Download);
+        down = m_frame->findChild<CDownloadDlg*>();
+        up = m_frame->findChild<CUploadDlg*>();
+        QCOMPARE(child<QComboBox>(down, "combo1018")->currentIndex(), 2);
+        QCOMPARE(child<QComboBox>(down, id::Category)->currentIndex(), 3);
+        QCOMPARE(down->category(), 3);
+        QCOMPARE(m_frame->listView()->kind(), int(KIND_ALDER_BREAKER));
+        QCOMPARE(child<QComboBox>(up, "combo1018")->currentIndex(), 2);
+        QCOMPARE(child<QComboBox>(up, id::Category)->currentIndex(), 1);
+        QVERIFY(down->pos() != up->pos());
+        // Shown again while open, a dialog keeps clear of the other one.
+        m_frame->commands().trigger(cmd::Upload);
+        QVERIFY(down->pos() != up->pos());
     }
 
     void closingStopsTheTransferAndOneAtATime()

@@ -519,6 +519,16 @@ void CommLinkTest::cliFailureLeavesTables()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, QByteArray("COM1 doesn't exist or be\nopened by another program!\n"));
     QCOMPARE(sqliteShell(db, QStringLiteral("select * from CoorEdit;")), before);
+
+    // A whole transfer in which no line is a coordinate: said, nothing replaced, no list.
+    sim::PtyInstrument other;
+    QVERIFY(other.ok());
+    other.start(sim::Script().send("JOB NAME\r\nX,1,2,\r\n\x04"));
+    r = runCli({"--db", db, "download", "--instrument", "2", "--category", "1"}, envWithPort(1, other.slavePath()));
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("未识别到任何记录，数据未保存\n"));
+    QCOMPARE(r.out, QByteArray());
+    QCOMPARE(sqliteShell(db, QStringLiteral("select * from CoorEdit;")), before);
 }
 
 void CommLinkTest::cliParseDownload_data()

@@ -241,8 +241,6 @@ private slots:
             << int(KIND_VEGA_COORD) << 1 << readFile(dataPath("comm/gts_coor.bin")) << fixtureLines("comm/gts_coor.expected");
         QTest::newRow("gts code: code before the first blank")
             << int(KIND_VEGA_CODE) << 2 << readFile(dataPath("comm/gts_code.bin")) << fixtureLines("comm/gts_code.expected");
-        QTest::newRow("gts: less than one block stores nothing")
-            << int(KIND_VEGA_CODE) << 2 << readFile(dataPath("comm/gts_code.bin")).left(135) << QStringList{};
         QTest::newRow("sss meas: companions, units, odd last values")
             << int(KIND_VEGA_MEAS) << 3 << readFile(dataPath("comm/sss_meas.txt")) << fixtureLines("comm/sss_meas.expected");
         QTest::newRow("sss coor: east before north, code is the rest of the line")
@@ -256,8 +254,6 @@ private slots:
         QTest::newRow("birch: a value that ends its line is a value")
             << int(KIND_BIRCH_MEAS) << 0 << QByteArray("D,P5,C5,90.0000,180.0000\r\n")
             << QStringList{"BirchMeas: ID=1; ATTR=Vega/Lyra_角度; SN=P5; CODE=C5; HA=180.0000; VA=90.0000"};
-        QTest::newRow("alder: text without any CR LF stores nothing")
-            << int(KIND_ALDER_MEAS) << 0 << QByteArray("A,STN1,1,2,3,1,") << QStringList{};
     }
 
     void downloads()
@@ -274,6 +270,52 @@ private slots:
         // A second download replaces the rows rather than adding to them.
         QVERIFY(storeDownload(*m_db, kind, category, received, m_sink));
         QCOMPARE(dump(), expected);
+    }
+
+    // A download in which the parser recognises no record says so and leaves the tables
+    // of the earlier download as they were.
+    void downloadWithoutRecordsKeepsTheTables_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("gts: less than one block") << int(KIND_VEGA_MEAS) << 0 << readFile(dataPath("comm/gts_meas.bin")).left(135);
+        QTest::newRow("alder meas: no CR LF") << int(KIND_ALDER_MEAS) << 0 << QByteArray("A,STN1,1,2,3,1,");
+        QTest::newRow("alder coor: lines of another kind") << int(KIND_COORD) << 1 << QByteArray("A,STN1,1,2,3,1,\r\nJOB\r\n");
+        QTest::newRow("sss coor: empty text") << int(KIND_VEGA_COORD) << 4 << QByteArray();
+        QTest::newRow("birch: binary noise") << int(KIND_BIRCH_MEAS) << 0 << QByteArray("\x01\xff\x00\x80", 4);
+    }
+
+    void downloadWithoutRecordsKeepsTheTables()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, category);
+        QFETCH(QByteArray, received);
+        // Old rows in every table a download may replace.
+        QVERIFY(storeDownload(*m_db, KIND_BIRCH_MEAS, 0, "D,P5,C5,90.0000,180.0000\r\n", m_sink));
+        QVERIFY(storeDownload(*m_db, KIND_ALDER_MEAS, 0, "A,OLD,1,2,3,1,\r\n", m_sink));
+        QVERIFY(storeDownload(*m_db, KIND_VEGA_COORD, 4, "P1,500.000,1000.000,20.000,WALL\r\n", m_sink));
+        const QStringList before = dump();
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(m_sink.messages, QStringList());
+        int records = -1;
+        const DownloadRow* row = findDownloadOfKind(kind, category);
+        QVERIFY(row);
+        QVERIFY(!storeDownload(*m_db, *row, received, m_sink, &records));
+        QCOMPARE(records, 0);
+        QCOMPARE(m_sink.messages, QStringList{QStringLiteral("未识别到任何记录，数据未保存")});
+        QCOMPARE(dump(), before);
+    }
+
+    void downloadCountsItsRecords()
+    {
+        // A measurement and its coordinate row are one record; a station line without a
+        // coordinate is one record of the measurement table.
+        int records = 0;
+        const DownloadRow* row = findDownloadOfKind(KIND_ALDER_MEAS, 0);
+        QVERIFY(storeDownload(*m_db, *row, "A,STN1,1,2,3,1,\r\nJ,P1,\r\nA,P2,4,5,6,1,\r\n", m_sink, &records));
+        QCOMPARE(m_sink.messages, QStringList());
+        QCOMPARE(records, 3);
     }
 
     void gtsFraming()

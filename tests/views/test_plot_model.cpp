@@ -32,6 +32,8 @@ QImage render(const PlotModel& m, QSize size, PlotStyle style = {})
 
 bool isRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; }
 bool isGreen(QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; }
+bool isBlue(QRgb c) { return qBlue(c) > 150 && qRed(c) < 120 && qGreen(c) < 120; }
+bool isBlack(QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; }
 bool isWhite(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }
 
 int countIn(const QImage& img, const QRect& r, bool (*pred)(QRgb))
@@ -278,6 +280,143 @@ private slots:
         PlotStyle none;
         none.showNames = false;
         QCOMPARE(renderPlot(p, m, img.rect(), none).namesDrawn, 0);
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<bool>("names");
+        QTest::addColumn<bool>("heights");
+        QTest::addColumn<bool>("codes");
+        QTest::addColumn<QString>("full");     // of a point with name, height and code
+        QTest::addColumn<QString>("nameOnly"); // of a point with a name only
+        QTest::newRow("name") << true << false << false << "K12+345.6左边桩" << "P9";
+        QTest::newRow("name, height") << true << true << false << "K12+345.6左边桩 20.125" << "P9";
+        QTest::newRow("all three") << true << true << true << "K12+345.6左边桩 20.125 WALL" << "P9";
+        QTest::newRow("height, code") << false << true << true << "20.125 WALL" << "";
+        QTest::newRow("code") << false << false << true << "WALL" << "";
+        QTest::newRow("none") << false << false << false << "" << "";
+    }
+    void labels()
+    {
+        QFETCH(bool, names);
+        QFETCH(bool, heights);
+        QFETCH(bool, codes);
+        QFETCH(QString, full);
+        QFETCH(QString, nameOnly);
+        PlotStyle style;
+        style.showNames = names;
+        style.showHeights = heights;
+        style.showCodes = codes;
+        QCOMPARE(plotLabel(PlotPoint{"K12+345.6左边桩", 1, 2, "20.125", "WALL"}, style), full);
+        QCOMPARE(plotLabel(PlotPoint{"P9", 1, 2, "", ""}, style), nameOnly);
+        // What is drawn: one label per point that has one.
+        const PlotModel m = fitted({PlotPoint{"K12+345.6左边桩", 0, 0, "20.125", "WALL"}, PlotPoint{"P9", 100, 100}}, 630, 430);
+        QImage img(630, 430, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        QCOMPARE(renderPlot(p, m, img.rect(), style).namesDrawn, int(!full.isEmpty()) + int(!nameOnly.isEmpty()));
+    }
+
+    void longerLabelsDrawMoreText()
+    {
+        const PlotModel m = fitted({PlotPoint{"A", 0, 0, "20.125", "WALL"}, PlotPoint{"B", 100, 100, "31.500", "TREE"}}, 630, 430);
+        PlotStyle names;
+        PlotStyle all;
+        all.showHeights = all.showCodes = true;
+        const QImage a = render(m, QSize(630, 430), names), b = render(m, QSize(630, 430), all);
+        const int blueNames = countIn(a, a.rect(), isBlue), blueAll = countIn(b, b.rect(), isBlue);
+        QVERIFY(blueNames > 0);
+        QVERIFY2(blueAll > 3 * blueNames, qPrintable(QStringLiteral("%1 %2").arg(blueNames).arg(blueAll)));
+        // The circles do not change.
+        QCOMPARE(countIn(a, a.rect(), isRed), countIn(b, b.rect(), isRed));
+    }
+
+    void symbolSize()
+    {
+        PlotModel m = fitted({{"A", 0, 0}, {"B", 400, 1000}, {"C", 123.4, 567.8}}, 200, 120);
+        PlotStyle small;
+        small.showNames = false;
+        PlotStyle large = small;
+        large.symbolSize = 12;
+        const QImage a = render(m, QSize(200, 120), small), b = render(m, QSize(200, 120), large);
+        const QPoint c = m.toPixel(567.8, 123.4);
+        // The default circle lies within two pixels of the point; the large one reaches six.
+        QCOMPARE(countIn(a, QRect(c - QPoint(7, 7), QSize(15, 15)), isRed) - countIn(a, QRect(c - QPoint(3, 3), QSize(7, 7)), isRed), 0);
+        QVERIFY(countIn(b, QRect(c - QPoint(7, 7), QSize(15, 15)), isRed) - countIn(b, QRect(c - QPoint(4, 4), QSize(9, 9)), isRed) > 10);
+        QVERIFY(countIn(b, b.rect(), isRed) > 2 * countIn(a, a.rect(), isRed));
+        // Stamped into an image and drawn on a pixmap alike, at this size too.
+        QPixmap pm(200, 120);
+        {
+            QPainter p(&pm);
+            renderPlot(p, m, QRect(0, 0, 200, 120), large);
+        }
+        const QImage drawn = pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 200; ++x)
+                QVERIFY2(isRed(b.pixel(x, y)) == isRed(drawn.pixel(x, y)), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        // Out-of-range sizes are held to 2..20.
+        large.symbolSize = 1000;
+        PlotStyle twenty = large;
+        twenty.symbolSize = 20;
+        QCOMPARE(render(m, QSize(200, 120), large), render(m, QSize(200, 120), twenty));
+    }
+
+    void scaleBarLengths_data()
+    {
+        QTest::addColumn<double>("metresPerPixel");
+        QTest::addColumn<int>("maxPixels");
+        QTest::addColumn<double>("metres");
+        QTest::newRow("exact fit") << 1.0 << 100 << 100.0;
+        QTest::newRow("just short of 100") << 1.0 << 99 << 50.0;
+        QTest::newRow("2 × 10^k") << 0.1 << 250 << 20.0;
+        QTest::newRow("5 × 10^k") << 2.5 << 220 << 500.0;
+        QTest::newRow("below a metre") << 0.001 << 150 << 0.1;
+        QTest::newRow("kilometres") << 40.0 << 300 << 10000.0;
+        QTest::newRow("no pixels") << 1.0 << 0 << 0.0;
+        QTest::newRow("no scale") << 0.0 << 100 << 0.0;
+        QTest::newRow("not a number") << qQNaN() << 100 << 0.0;
+        QTest::newRow("beyond the double range") << 1e307 << 1000 << 0.0;
+    }
+    void scaleBarLengths()
+    {
+        QFETCH(double, metresPerPixel);
+        QFETCH(int, maxPixels);
+        QFETCH(double, metres);
+        QCOMPARE(scaleBarLength(metresPerPixel, maxPixels), metres);
+    }
+
+    void scaleBarAndNorthArrow()
+    {
+        // 1000 m across 400 pixels: s = 125, 2.5 m per pixel; a quarter of 630 pixels is
+        // 157, which stands for 392.5 m: the bar is 200 m, 80 pixels.
+        const PlotModel m = fitted({{"A", 0, 0}, {"B", 400, 1000}}, 630, 430);
+        QImage img(630, 430, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&img);
+        PlotStyle plain;
+        plain.showNames = false;
+        PlotDrawStats stats = renderPlot(p, m, img.rect(), plain);
+        QCOMPARE(stats.scaleBarMetres, 0.0);
+        QVERIFY(!stats.northArrowDrawn);
+        const QRect bottomLeft(0, 330, 150, 100), topRight(530, 0, 100, 100);
+        QCOMPARE(countIn(img, bottomLeft, isBlack), 0);
+        QCOMPARE(countIn(img, topRight, isBlack), 0);
+
+        PlotStyle both = plain;
+        both.scaleBar = both.northArrow = true;
+        stats = renderPlot(p, m, img.rect(), both);
+        QCOMPARE(stats.scaleBarMetres, 200.0);
+        QCOMPARE(stats.scaleBarPixels, 80);
+        QVERIFY(stats.northArrowDrawn);
+        // The bar's line: 80 pixels along one row near the bottom left.
+        int longest = 0;
+        for (int y = bottomLeft.top(); y <= bottomLeft.bottom(); ++y)
+            longest = std::max(longest, countIn(img, QRect(0, y, 150, 1), isBlack));
+        QVERIFY2(longest >= 80 && longest <= 82, qPrintable(QString::number(longest)));
+        QVERIFY(countIn(img, topRight, isBlack) > 50);
+        // Without points there is no scale to show; the arrow still shows.
+        PlotModel empty;
+        stats = renderPlot(p, empty, img.rect(), both);
+        QCOMPARE(stats.scaleBarMetres, 0.0);
+        QVERIFY(stats.northArrowDrawn);
     }
 };
 

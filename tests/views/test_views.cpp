@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -501,6 +503,73 @@ private slots:
         QCOMPARE(svg.count("<circle"), 2);
         const QPoint b = plot()->model().toPixel(20, 10);
         QVERIFY(svg.contains(QStringLiteral("cx=\"%1\" cy=\"%2\" r=\"2\"").arg(b.x()).arg(b.y()).toLatin1()));
+    }
+
+    // "图片设置" turns the labels, symbol size, scale bar and north arrow on; the window
+    // draws them and the exported PNG and SVG show the same.
+    void pictureSettingsChangeWhatIsDrawnAndExported()
+    {
+        QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                      {1, "A", "K12+345.6左边桩", "100", "200", "20.125", "WALL"}));
+        QVERIFY(m_app->db().InsertRow("CoorEdit", {"ID", "ATTR", "SN", "NCOOR", "ECOOR", "ZCOOR", "CODE"},
+                                      {2, "A", "P2", "300", "600", "31.500", "TREE"}));
+        m_frame->resize(1366, 768);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_frame->showClientTab(CMainFrame::PlotTab);
+        trigger(cmd::Restore); // fitted to the window's final size
+        plot()->repaint();
+        const QImage before = plot()->grab().toImage();
+        QCOMPARE(plot()->lastDrawStats().scaleBarMetres, 0.0);
+        QVERIFY(!plot()->lastDrawStats().northArrowDrawn);
+
+        plot()->OnPictureSettings();
+        auto* dlg = plot()->findChild<CPicSetDlg*>();
+        QVERIFY(dlg);
+        QStringList items;
+        for (int i = 0; i < dlg->list()->count(); ++i)
+            items << dlg->list()->item(i)->text() + (dlg->list()->item(i)->checkState() == Qt::Checked ? "+" : "-");
+        QCOMPARE(items, QStringList({"点名+", "高程-", "代码-", "比例尺-", "指北针-"}));
+        QCOMPARE(dlg->symbolSize()->value(), 4);
+        for (int i = 1; i < dlg->list()->count(); ++i)
+            dlg->list()->item(i)->setCheckState(Qt::Checked);
+        dlg->symbolSize()->setValue(9);
+        dlg->accept();
+        const PlotStyle& set = plot()->plotSettings();
+        QVERIFY(set.showNames && set.showHeights && set.showCodes && set.scaleBar && set.northArrow);
+        QCOMPARE(set.symbolSize, 9);
+        plot()->repaint();
+        const PlotDrawStats& stats = plot()->lastDrawStats();
+        QCOMPARE(stats.namesDrawn, 2);
+        QVERIFY(stats.northArrowDrawn);
+        QCOMPARE(stats.scaleBarMetres, scaleBarLength(plot()->model().scale() / 50, plot()->width() / 4));
+        QVERIFY(stats.scaleBarMetres > 0);
+        const QImage after = plot()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(after != before.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+        // The PNG is the window's picture, pixel for pixel; the SVG has the same labels.
+        const QString png = m_dir.filePath(QStringLiteral("labels.png"));
+        const QString svg = m_dir.filePath(QStringLiteral("labels.svg"));
+        QVERIFY(plot()->exportPicture(png, svg));
+        QCOMPARE(QImage(png).convertToFormat(QImage::Format_ARGB32_Premultiplied), after);
+        // The SVG writes a label in runs of one script each: join the runs' text.
+        QString text;
+        const QRegularExpression run(QStringLiteral(">([^<]*)</text>"));
+        for (const QRegularExpressionMatch& m : run.globalMatch(QString::fromUtf8(readFile(svg))))
+            text += m.captured(1) + QLatin1Char('|');
+        text.remove(QStringLiteral("|"));
+        for (const QString& label : {QStringLiteral("K12+345.6左边桩 20.125 WALL"), QStringLiteral("P2 31.500 TREE"),
+                                     QStringLiteral("%1 m").arg(stats.scaleBarMetres), QStringLiteral("N")})
+            QVERIFY2(text.contains(label), qPrintable(text));
+        // Circles of the chosen size: the box (x−4, y−4) of 9 pixels.
+        const QByteArray svgBytes = readFile(svg);
+        QCOMPARE(svgBytes.count("<circle"), 2);
+        QCOMPARE(svgBytes.count("r=\"4.5\""), 2);
+
+        // Offscreen grab for the documentation.
+        const QByteArray out = qgetenv("KESTREL_SHOT");
+        if (!out.isEmpty())
+            QVERIFY(m_frame->grab().save(QString::fromLocal8Bit(out)));
     }
 
     void screenshot()

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -83,18 +85,23 @@ bool CDownloadDlg::isRunning() const
     return m_worker->running();
 }
 
+namespace {
+const QString kInstrumentKey = QStringLiteral("DownloadDlg/instrument");
+const QString kCategoryKey = QStringLiteral("DownloadDlg/category");
+} // namespace
+
 void CDownloadDlg::OnInitDialog()
 {
-    chooseKind(KIND_VEGA_MEAS);
-    m_nCategory = 0;
-    m_nInstrument = 0;
+    // The instrument and category chosen last time, when they still exist.
+    QSettings settings;
     m_instrument->clear();
     m_instrument->addItems(downloadInstruments());
-    m_instrument->setCurrentIndex(0);
-    m_category->clear();
-    m_category->setEnabled(true);
-    m_category->addItems(downloadCategories(0));
-    m_category->setCurrentIndex(0);
+    const int instrument = settings.value(kInstrumentKey, 0).toInt();
+    selectInstrument(instrument >= 0 && instrument < m_instrument->count() ? instrument : 0);
+    const int category = settings.value(kCategoryKey, 0).toInt();
+    if (category > 0 && category < m_category->count())
+        selectCategory(category);
+    m_doc.UpdateAllViews();
 }
 
 void CDownloadDlg::chooseKind(int kind)
@@ -103,7 +110,7 @@ void CDownloadDlg::chooseKind(int kind)
         m_list->setKind(kind);
 }
 
-void CDownloadDlg::OnInstrumentChanged(int index)
+void CDownloadDlg::selectInstrument(int index)
 {
     m_nInstrument = index;
     m_instrument->setCurrentIndex(index);
@@ -115,18 +122,37 @@ void CDownloadDlg::OnInstrumentChanged(int index)
         m_category->setCurrentIndex(0);
     m_nCategory = 0;
     chooseKind(downloadKind(index, 0));
+}
+
+void CDownloadDlg::selectCategory(int index)
+{
+    if (!m_category->isEnabled())
+        return;
+    m_category->setCurrentIndex(index);
+    m_nCategory = index;
+    const int kind = downloadKind(m_nInstrument, index);
+    if (kind >= 0)
+        chooseKind(kind);
+}
+
+void CDownloadDlg::remember() const
+{
+    QSettings settings;
+    settings.setValue(kInstrumentKey, m_nInstrument);
+    settings.setValue(kCategoryKey, m_nCategory);
+}
+
+void CDownloadDlg::OnInstrumentChanged(int index)
+{
+    selectInstrument(index);
+    remember();
     m_doc.UpdateAllViews();
 }
 
 void CDownloadDlg::OnCategoryChanged(int index)
 {
-    if (m_category->isEnabled()) {
-        m_category->setCurrentIndex(index);
-        m_nCategory = index;
-        const int kind = downloadKind(m_nInstrument, index);
-        if (kind >= 0)
-            chooseKind(kind);
-    }
+    selectCategory(index);
+    remember();
     m_doc.UpdateAllViews();
 }
 
@@ -162,7 +188,7 @@ void CDownloadDlg::start(bool raw)
     const DownloadRow* row = (m_list && m_list->kind() == KIND_USB) ? &usbDownload() : findDownload(m_nInstrument, m_nCategory);
     if (!row)
         return;
-    auto outcome = std::make_shared<TransferResult>();
+    auto outcome = std::make_shared<DownloadOutcome>();
     const QString dbPath = m_app.db().path();
     const bool started = m_worker->start(
         [=](IMessageSink& sink, std::atomic<bool>& stop, CTransferWorker& self) {
@@ -178,7 +204,7 @@ void CDownloadDlg::start(bool raw)
                                return;
                            shown.restart();
                            self.reportProgress(n);
-                       }).transfer;
+                       });
         },
         raw ? QThread::NormalPriority : QThread::HighestPriority);
     if (!started)
@@ -195,7 +221,8 @@ void CDownloadDlg::start(bool raw)
 
 void CDownloadDlg::finish()
 {
-    const TransferResult r = m_outcome ? *m_outcome : TransferResult();
+    const DownloadOutcome outcome = m_outcome ? *m_outcome : DownloadOutcome();
+    const TransferResult& r = outcome.transfer;
     const bool raw = m_rawRunning;
     const int kind = m_row ? m_row->kind : -1;
     setRunning(false);
@@ -216,12 +243,19 @@ void CDownloadDlg::finish()
             sink.message(QStringLiteral("Can not Create a file dialog!"), IMessageSink::Icon::Warning);
         else
             saveRawDownload(path, r.text, sink);
+    } else if (!outcome.stored) {
+        // Nothing recognised or the store failed: the message was shown, the old tables
+        // stay and the list shows them again; the dialog stays open for another try.
+        if (m_list && isListKind(kind))
+            m_list->ShowKind(kind);
     } else {
         hide();
-        if (!r.text.isEmpty() && m_list && isListKind(m_row->listKind)) {
+        if (m_list && isListKind(m_row->listKind)) {
             m_list->DeleteAllItems();
             m_list->ShowKind(m_row->listKind);
         }
+        if (auto* frame = qobject_cast<CMainFrame*>(parentWidget()))
+            frame->statusBar()->showMessage(QStringLiteral("已接收 %1 条记录").arg(outcome.records));
     }
     Q_EMIT transferFinished();
 }
@@ -235,19 +269,11 @@ void CDownloadDlg::reject()
 
 static CommandInstaller installDownload([](CMainFrame& frame) {
     frame.commands().setHandler(cmd::Download, [&frame] {
-        auto reset = [&frame] {
-            frame.listView()->setKind(KIND_VEGA_MEAS);
-            frame.doc().UpdateAllViews();
-        };
-        if (!frame.findChild<CDownloadDlg*>())
-            reset();
         frame.showSingleModeless<CDownloadDlg>(
             [&frame] { return new CDownloadDlg(frame.app(), frame.doc(), frame.listView(), &frame); },
-            [reset](CDownloadDlg* dlg) {
-                if (dlg->isRunning())
-                    return;
-                reset();
-                dlg->OnInitDialog();
+            [](CDownloadDlg* dlg) {
+                if (!dlg->isRunning())
+                    dlg->OnInitDialog();
             });
     });
 });

@@ -14,6 +14,7 @@ class CKestrelApp;
 class CKestrelDoc;
 class CKestrelView;
 class CTransferWorker;
+struct DownloadOutcome;
 struct DownloadRow;
 
 /// "下载数据": picks the instrument and category (the list view follows the data
@@ -22,6 +23,9 @@ struct DownloadRow;
 /// transfer succeeded; "下载原始数据" saves the text to a file. One transfer at a
 /// time in the whole program; while one runs both buttons are disabled and a stop
 /// button and the bytes received are shown. Closing the dialog stops its worker.
+/// A parse download that stores records closes the dialog and puts their number in
+/// the status bar; one that stores none leaves the tables and the dialog as they were.
+/// The instrument and category chosen last are remembered (QSettings).
 class CDownloadDlg : public QDialog {
     Q_OBJECT
 public:
@@ -47,6 +51,9 @@ protected:
     void reject() override;
 
 private:
+    void selectInstrument(int index);
+    void selectCategory(int index);
+    void remember() const;
     void start(bool raw);
     void finish();
     void setRunning(bool running);
@@ -68,7 +75,7 @@ private:
     // The transfer running or last run: its row, whether it is raw, and how it ended.
     const DownloadRow* m_row = nullptr;
     bool m_rawRunning = false;
-    std::shared_ptr<TransferResult> m_outcome;
+    std::shared_ptr<DownloadOutcome> m_outcome;
 };
 
 } // namespace kestrel

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "app/KestrelApp.h"
@@ -70,16 +71,29 @@ bool CUploadDlg::isRunning() const
     return m_worker->running();
 }
 
+namespace {
+const QString kTypeKey = QStringLiteral("UploadDlg/instrument");
+const QString kCategoryKey = QStringLiteral("UploadDlg/category");
+} // namespace
+
 void CUploadDlg::OnInitDialog()
 {
+    // The instrument and category chosen last time, when they still exist.
+    QSettings settings;
     m_type->clear();
     m_type->addItems(uploadTypes());
-    m_type->setCurrentIndex(0);
+    int type = settings.value(kTypeKey, 0).toInt();
+    if (type < 0 || type >= m_type->count())
+        type = 0;
+    m_type->setCurrentIndex(type);
     m_category->clear();
-    m_category->addItems(uploadCategories(0));
-    m_category->setCurrentIndex(0);
-    m_nType = 0;
-    m_nCategory = 0;
+    m_category->addItems(uploadCategories(type));
+    int category = settings.value(kCategoryKey, 0).toInt();
+    if (category < 0 || category >= m_category->count())
+        category = 0;
+    m_category->setCurrentIndex(category);
+    m_nType = type;
+    m_nCategory = category;
 }
 
 void CUploadDlg::OnTypeChanged(int index)
@@ -96,6 +110,9 @@ void CUploadDlg::OnCategoryChanged(int index)
 {
     m_nCategory = index;
     m_category->setCurrentIndex(index);
+    QSettings settings;
+    settings.setValue(kTypeKey, m_nType);
+    settings.setValue(kCategoryKey, m_nCategory);
     if (m_list)
         m_list->ShowKind(uploadListKind(m_nType, index));
 }

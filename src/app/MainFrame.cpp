@@ -102,7 +102,15 @@ CMainFrame::CMainFrame(CKestrelApp& app, QWidget* parent)
     placeRightBar();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The tabs and the right bar signal while their children are taken down after this
+    // destructor: nothing of the frame may answer them any more.
+    if (m_tabs)
+        disconnect(m_tabs, nullptr, this, nullptr);
+    if (m_rightBar)
+        disconnect(m_rightBar, nullptr, this, nullptr);
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {

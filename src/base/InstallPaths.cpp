@@ -48,4 +48,16 @@ QString findResource(const QString& relative)
     return QString();
 }
 
+QString databaseArgument(const QStringList& arguments)
+{
+    QString path;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--db") && i + 1 < arguments.size())
+            path = arguments.at(++i);
+        else if (arguments.at(i).startsWith(QLatin1String("--db=")))
+            path = arguments.at(i).mid(5);
+    }
+    return path;
+}
+
 } // namespace kestrel

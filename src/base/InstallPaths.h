@@ -15,6 +15,10 @@ QStringList resourceDirs();
 /// The first existing `relative` path in resourceDirs(); "" when there is none.
 QString findResource(const QString& relative);
 
+/// The project database a companion program is started on: the value of "--db PATH" or
+/// "--db=PATH" among its arguments; "" when none is given (the default database).
+QString databaseArgument(const QStringList& arguments);
+
 /// Whether the programs run from an installed tree (their data folder exists beside bin/).
 bool runsInstalled();
 

@@ -7,6 +7,36 @@
 
 namespace kestrel {
 
+QByteArray insertStatementText(const QString& table, const QStringList& columns)
+{
+    QStringList quoted, marks;
+    for (const QString& c : columns) {
+        quoted << QLatin1Char('"') + c + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+        .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+        .toUtf8();
+}
+
+bool bindNumberOrNull(sqlite3_stmt* stmt, int column, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
+        sqlite3_bind_int64(stmt, column, v.toLongLong());
+        return true;
+    case QMetaType::Double: case QMetaType::Float:
+        sqlite3_bind_double(stmt, column, v.toDouble());
+        return true;
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(stmt, column);
+        return true;
+    default:
+        return false;
+    }
+}
+
 PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const QStringList& columns)
     : m_db(db), m_table(table)
 {
@@ -15,14 +45,7 @@ PreparedInsert::PreparedInsert(ProjectDatabase& db, const QString& table, const 
         m_error = QStringLiteral("no database handle");
         return;
     }
-    QStringList quoted, marks;
-    for (const QString& c : columns) {
-        quoted << QLatin1Char('"') + c + QLatin1Char('"');
-        marks << QStringLiteral("?");
-    }
-    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                               .toUtf8();
+    const QByteArray sql = insertStatementText(table, columns);
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
         m_error = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_finalize(m_stmt);
@@ -60,25 +83,12 @@ void PreparedInsert::bind(int index, QStringView text)
 
 void PreparedInsert::bindValue(int index, const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
-        sqlite3_bind_int64(m_stmt, index + 1, v.toLongLong());
-        break;
-    case QMetaType::Double: case QMetaType::Float:
-        sqlite3_bind_double(m_stmt, index + 1, v.toDouble());
-        break;
-    case QMetaType::UnknownType:
-        sqlite3_bind_null(m_stmt, index + 1);
-        break;
-    case QMetaType::QString:
+    if (!m_stmt || index < 0 || index >= m_utf8.size())
+        return;
+    if (v.typeId() == QMetaType::QString)
         bind(index, QStringView(*static_cast<const QString*>(v.constData())));
-        break;
-    default:
-        // Text, also when empty: the text columns are NOT NULL.
-        bind(index, QStringView(v.toString()));
-        break;
-    }
+    else if (!bindNumberOrNull(m_stmt, index + 1, v))
+        bind(index, QStringView(v.toString())); // text, also when empty: the columns are NOT NULL
 }
 
 bool PreparedInsert::exec()

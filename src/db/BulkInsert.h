@@ -11,6 +11,13 @@ namespace kestrel {
 
 class ProjectDatabase;
 
+/// The text of an INSERT of `columns` into `table`, one "?" a column, names quoted.
+QByteArray insertStatementText(const QString& table, const QStringList& columns);
+/// Binds a number or a NULL to parameter `column` (from 1): integers and reals as
+/// numbers, an invalid value as NULL. False for every other value, which the caller
+/// binds as text.
+bool bindNumberOrNull(sqlite3_stmt* stmt, int column, const QVariant& value);
+
 /// One INSERT into `table` prepared once for many rows, on SQLite's own statement
 /// (QtSql's per-value binding costs several times SQLite's own work): bind each
 /// column by its index, then exec(). Meant for the large writes of one command (an

@@ -1,4 +1,5 @@
 #include "db/ProjectDatabase.h"
+#include "db/BulkInsert.h"
 #include "db/Schema.h"
 #include "base/InstallPaths.h"
 
@@ -424,14 +425,7 @@ bool ProjectDatabase::InsertRow(const QString& table, const QStringList& columns
     const QString key = table + QLatin1Char('|') + columns.join(QLatin1Char(','));
     sqlite3_stmt* stmt = m_insertCache.value(key);
     if (!stmt) {
-        QStringList quoted, marks;
-        for (const QString& c : columns) {
-            quoted << QLatin1Char('"') + c + QLatin1Char('"');
-            marks << QStringLiteral("?");
-        }
-        const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                   .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                                   .toUtf8();
+        const QByteArray sql = insertStatementText(table, columns);
         if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
             reportError(QString::fromUtf8(sqlite3_errmsg(handle)));
             sqlite3_finalize(stmt);
@@ -442,24 +436,11 @@ bool ProjectDatabase::InsertRow(const QString& table, const QStringList& columns
     // SQLite's own binding: QtSql's per-value conversions cost several times the insert.
     for (int i = 0; i < values.size() && i < columns.size(); ++i) {
         const QVariant& v = values.at(i);
-        switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
-        case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
-            sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
-            break;
-        case QMetaType::Double: case QMetaType::Float:
-            sqlite3_bind_double(stmt, i + 1, v.toDouble());
-            break;
-        case QMetaType::UnknownType:
-            sqlite3_bind_null(stmt, i + 1);
-            break;
-        default: {
-            // Text, also when empty: the text columns are NOT NULL.
-            const QByteArray utf8 = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, i + 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
+        if (bindNumberOrNull(stmt, i + 1, v))
+            continue;
+        // Text, also when empty: the text columns are NOT NULL.
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, i + 1, utf8.isNull() ? "" : utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);

@@ -1,6 +1,7 @@
 // kestrel-transit: the coordinate-transformation companion of the 工具 page.
 #include <QApplication>
 
+#include "base/InstallPaths.h"
 #include "base/QtTranslation.h"
 
 #include "base/Messages.h"
@@ -12,12 +13,7 @@ int main(int argc, char** argv)
     kestrel::installQtTranslation();
     // An optional --db PATH names the project database whose coordinate table the
     // batch page reads; else the default database beside the programs.
-    QString db;
-    const QStringList args = app.arguments();
-    const qsizetype i = args.indexOf(QStringLiteral("--db"));
-    if (i > 0 && i + 1 < args.size())
-        db = args.at(i + 1);
-    kestrel::transit::TransitWindow w(db);
+    kestrel::transit::TransitWindow w(kestrel::databaseArgument(app.arguments()));
     w.resize(900, 640);
     w.show();
     return app.exec();

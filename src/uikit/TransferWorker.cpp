@@ -1,6 +1,7 @@
 #include "uikit/TransferWorker.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 namespace kestrel {
@@ -87,9 +88,15 @@ void CTransferWorker::stopAndWait()
         return;
     m_closing.store(true);
     m_stop.store(true);
+    // This call collects the job: its finished signal, handled by the events processed
+    // below, must not collect it a second time under the wait.
+    ++m_generation;
+    const QPointer<QThread> thread = m_thread;
     // A message the job sent just before may be waiting for the GUI thread.
-    while (!m_thread->wait(10))
+    while (thread && !thread->wait(10))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!thread || thread != m_thread)
+        return; // a nested stop collected it meanwhile
     collect();
     if (!m_destroying)
         emit finished();

@@ -145,19 +145,19 @@ QString generalExportText(const ListData& list, int layout, const QString& sep)
     if (list.kind == KIND_COORD) {
         const QList<ExportLayout>& layouts = coordLayouts();
         const QList<int>& pos = layouts.at(layout >= 0 && layout < layouts.size() ? layout : 0).positions;
-        for (const QStringList& row : list.rows)
-            out += joined(row, pos, sep) + QLatin1Char('\n');
+        for (qsizetype r = 0; r < list.rows.size(); ++r)
+            out += joined(list.rows.row(r), pos, sep) + QLatin1Char('\n');
     } else if (list.kind == KIND_JUNIPER_HCURVE) {
-        for (const QStringList& row : list.rows)
-            out += curveElementLine(row, sep) + QLatin1Char('\n');
+        for (qsizetype r = 0; r < list.rows.size(); ++r)
+            out += curveElementLine(list.rows.row(r), sep) + QLatin1Char('\n');
     } else {
         const int columns = int(list.columns.size());
-        for (const QStringList& row : list.rows) {
+        for (qsizetype r = 0; r < list.rows.size(); ++r) {
             QString line;
             for (int p = 2; p < columns; ++p) {
                 if (p > 2)
                     line += sep;
-                line += cell(row, p);
+                line += list.rows.cell(r, p);
             }
             out += line + QLatin1Char('\n');
         }
@@ -172,15 +172,15 @@ QString fixedExportText(const ListData& list)
     QString out;
     const QString comma = QStringLiteral(",");
     if (list.kind == KIND_JUNIPER_HCURVE) {
-        for (const QStringList& row : list.rows)
-            out += curveElementLine(row, comma) + QLatin1Char('\n');
+        for (qsizetype r = 0; r < list.rows.size(); ++r)
+            out += curveElementLine(list.rows.row(r), comma) + QLatin1Char('\n');
         return out;
     }
     const QList<int> pos = fixedPositions(list.kind);
     if (pos.isEmpty())
         return out;
-    for (const QStringList& row : list.rows)
-        out += joined(row, pos, comma) + QLatin1Char('\n');
+    for (qsizetype r = 0; r < list.rows.size(); ++r)
+        out += joined(list.rows.row(r), pos, comma) + QLatin1Char('\n');
     return out;
 }
 
@@ -216,7 +216,8 @@ const MeasExport* findMeasExport(int commandId)
 QString measExportText(const ListData& list, const MeasExport& e)
 {
     QString out;
-    for (const QStringList& row : list.rows) {
+    for (qsizetype r = 0; r < list.rows.size(); ++r) {
+        const QStringList row = list.rows.row(r);
         QString line;
         for (int i = 0; i < e.positions.size(); ++i) {
             if (i)

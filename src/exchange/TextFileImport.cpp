@@ -167,18 +167,16 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
 ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QByteArray& bytes, IMessageSink&)
 {
     const QChar sep = separatorChar(o.separator);
-    ImportOutcome out;
-    out.list.kind = KIND_CODE;
-    out.list.columns = listColumns(KIND_CODE);
     const QString attr = QStringLiteral("Import_Code Data");
+    QList<QStringList> rows;
     int number = 0;
     for (const QString& line : fileLines(decodeFileText(bytes))) {
         if (line.trimmed().isEmpty())
             continue;
         const QStringList f = splitFields(line, sep, 2);
-        out.list.rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(1).trimmed()};
+        rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(1).trimmed()};
     }
-    if (!replaceTable(db, QStringLiteral("CodeEdit"), tableColumns(QStringLiteral("CodeEdit")), out.list.rows,
+    if (!replaceTable(db, QStringLiteral("CodeEdit"), tableColumns(QStringLiteral("CodeEdit")), rows,
                       {0, 1, 2, 3}))
         return {};
     // The rows just written are the table's rows: the list is read back from there.
@@ -212,6 +210,7 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
     out.list.columns = listColumns(KIND_CARD_COORD);
     const QStringList lines = fileLines(decodeFileText(bytes));
     const QString attr = QStringLiteral("Import_CoorData");
+    QList<QStringList> rows;
     int number = 0;
     // Line 0 is the job header; then two lines per point.
     for (qsizetype i = 1; i < lines.size(); i += 2) {
@@ -222,12 +221,13 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
         const QStringList g = splitFields(i + 1 < lines.size() ? lines.at(i + 1) : QString(), QLatin1Char(','), 4);
         // The five fields stay as written (the job export writes them so), so that an
         // exported job reads back the same; the settings line is read trimmed.
-        out.list.rows << QStringList{QString::number(++number), attr, f.at(0), f.at(2), f.at(1), f.at(3), f.at(4),
-                                     unitLabel(g.at(0).trimmed()), fineReadingLabel(g.at(1).trimmed()),
-                                     g.at(2).trimmed(), g.at(3).trimmed()};
+        rows << QStringList{QString::number(++number), attr, f.at(0), f.at(2), f.at(1), f.at(3), f.at(4),
+                            unitLabel(g.at(0).trimmed()), fineReadingLabel(g.at(1).trimmed()), g.at(2).trimmed(),
+                            g.at(3).trimmed()};
     }
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), out.list.rows,
+    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), rows,
                           {0, 1, 2, 3, 4, 5, 6}, false);
+    out.list.rows = RowTexts(rows);
     return out;
 }
 
@@ -394,6 +394,7 @@ ImportOutcome importCardMeasurements(ProjectDatabase& db, const ImportOptions&, 
     out.list.kind = KIND_CARD_MEAS;
     out.list.columns = listColumns(KIND_CARD_MEAS);
     const QStringList body = cardBodyLines(fileLines(decodeFileText(bytes)));
+    QList<QStringList> rows;
     int number = 0;
     for (qsizetype i = 0; i < body.size(); i += 3) {
         const QString l2 = i + 1 < body.size() ? body.at(i + 1) : QString();
@@ -405,10 +406,11 @@ ImportOutcome importCardMeasurements(ProjectDatabase& db, const ImportOptions&, 
         row.cells[cFine] = fineReadingLabel(row.cells.at(cFine).trimmed());
         row.cells[0] = QString::number(++number);
         row.cells[1] = QStringLiteral("Vega_Meas_") + label;
-        out.list.rows << row.cells;
+        rows << row.cells;
     }
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), out.list.rows,
+    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), rows,
                           {0, 1, cName, cN, cE, cZ, cCode});
+    out.list.rows = RowTexts(rows);
     return out;
 }
 
@@ -525,7 +527,6 @@ ListData parseCoordinateList(const QString& text, int format, int separator)
     list.kind = KIND_COORD;
     list.columns = listColumns(KIND_COORD);
     const QString attr = QStringLiteral("Import_Data");
-    list.rows.reserve(QStringView(text).count(QLatin1Char('\n')) + 1);
     forEachCoordinateLine(text, format, separator, [&](const CoordinateFields& f) {
         list.rows << QStringList{QString::number(f.number), attr, f.name.toString(), f.n.toString(),
                                  f.e.toString(), f.z.toString(), f.code.toString()};

@@ -156,8 +156,9 @@ private slots:
         QCOMPARE(measExportText(b, *findMeasExport(32788)), QStringLiteral("b2,b11,b12,5,b7\n"));
         // sqrt(5² − 3²) = 4; a text that is not a number reads as 0.
         QCOMPARE(measExportText(b, *findMeasExport(32785)), QStringLiteral("b2,b11, 3 ,4.0000,b7\n"));
-        b.rows[0][9] = "x";
-        b.rows[0][13] = "2.5";
+        birch[9] = "x";
+        birch[13] = "2.5";
+        b.rows = {birch};
         QCOMPARE(measExportText(b, *findMeasExport(32785)), QStringLiteral("b2,b11,x,2.5000,b7\n"));
         QCOMPARE(findMeasExport(KIND_BIRCH_MEAS, "hd")->commandId, 32785);
         QCOMPARE(measExportText(ListData{KIND_VEGA_MEAS, {}, {}}, *findMeasExport(32784)), QString());
@@ -464,8 +465,8 @@ for e in doc.modelspace():
             QCOMPARE(after.at(i).z, before.at(i).z);
             QCOMPARE(after.at(i).code, before.at(i).code); // " WALL " keeps its blanks
         }
-        QCOMPARE(r.list.rows.first().at(7), QStringLiteral("美国英尺英寸（USFTIN）"));
-        QCOMPARE(r.list.rows.first().at(8), QStringLiteral("0.2mm（0.001ft）"));
+        QCOMPARE(r.list.rows.cell(0, 7), QStringLiteral("美国英尺英寸（USFTIN）"));
+        QCOMPARE(r.list.rows.cell(0, 8), QStringLiteral("0.2mm（0.001ft）"));
     }
 
     void encodingNamesAndHeaderDate()

@@ -54,10 +54,18 @@ QList<QStringList> RowTexts::toList() const
     return out;
 }
 
+void RowTexts::makeRoom(qsizetype bytes) const
+{
+    // The offsets hold 31 bits; beyond them cells would point at the wrong bytes, so the
+    // list fails as a container that cannot grow does.
+    if (m_text.size() + bytes > qsizetype(kOffsetMask))
+        qBadAlloc();
+}
+
 void RowTexts::appendCell(QByteArrayView utf8, bool null)
 {
+    makeRoom(utf8.size());
     m_text.append(utf8);
-    Q_ASSERT(m_text.size() <= qsizetype(kOffsetMask));
     m_cellEnd << (quint32(m_text.size()) | (null ? kNullCell : 0u));
 }
 
@@ -79,8 +87,8 @@ void RowTexts::append(std::span<const QByteArrayView> cells)
     qsizetype bytes = 0;
     for (QByteArrayView c : cells)
         bytes += c.size();
+    makeRoom(bytes);
     qsizetype end = m_text.size();
-    Q_ASSERT(end + bytes <= qsizetype(kOffsetMask));
     m_text.resize(end + bytes);
     const qsizetype first = m_cellEnd.size();
     m_cellEnd.resize(first + qsizetype(cells.size()));

@@ -13,7 +13,8 @@ namespace kestrel {
 /// UTF-8 buffer, found through the end offset of each cell and of each row. A cell
 /// becomes a QString only when asked for, so 100 000 rows cost their bytes and a few
 /// offsets instead of an allocated string per cell. Rows may have any number of cells;
-/// a null cell (a NULL of the database) stays apart from an empty one.
+/// a null cell (a NULL of the database) stays apart from an empty one. The texts of one
+/// RowTexts may take up to 2 GiB.
 class RowTexts {
 public:
     RowTexts() = default;
@@ -55,6 +56,7 @@ private:
     qsizetype rowStart(qsizetype r) const { return r > 0 ? m_rowEnd.at(r - 1) : 0; }
     qsizetype rowEnd(qsizetype r) const { return m_rowEnd.at(r); }
     qsizetype textEnd(qsizetype cell) const { return cell >= 0 ? m_cellEnd.at(cell) & kOffsetMask : 0; }
+    void makeRoom(qsizetype bytes) const;
     void appendCell(QByteArrayView utf8, bool null);
     void endRow();
 

@@ -123,15 +123,14 @@ QStringList coordinateLayoutLabels()
     return out;
 }
 
-ListData generalExportList(ProjectDatabase& db, int kind, const ListData& shown)
+ListData generalExportList(ProjectDatabase& db, int kind, ListData shown)
 {
-    if (kind == KIND_COORD || kind == KIND_JUNIPER_COORD)
-        return loadList(db, KIND_COORD);
-    if (kind == KIND_JUNIPER_HCURVE)
-        return loadList(db, KIND_JUNIPER_HCURVE);
-    ListData l = shown;
-    l.kind = kind;
-    return l;
+    if (kind == KIND_COORD || kind == KIND_JUNIPER_COORD || kind == KIND_JUNIPER_HCURVE) {
+        shown = ListData(); // let go before the table's rows are read
+        return loadList(db, kind == KIND_JUNIPER_HCURVE ? KIND_JUNIPER_HCURVE : KIND_COORD);
+    }
+    shown.kind = kind;
+    return shown;
 }
 
 QString separatorForPath(const QString& path, int separator)
@@ -260,12 +259,12 @@ bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& 
     return true;
 }
 
-bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink)
+bool writeTextFile(const QString& path, QString text, IMessageSink& sink)
 {
     // Texts built here end their lines with LF alone; a CR inside a field is kept as it is.
-    QString crlf = text;
-    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return writeBytesFile(path, encodeForFile(crlf, sink), sink);
+    // (By value: a text handed over is changed in place, not copied.)
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return writeBytesFile(path, encodeForFile(text, sink), sink);
 }
 
 } // namespace kestrel

@@ -29,7 +29,7 @@ QStringList coordinateLayoutLabels();
 /// The list the general export writes for `kind` when `shown` is what the list shows:
 /// the coordinate and Juniper coordinate lists export `CoorEdit`, the horizontal curve
 /// list is refilled from its table, every other list is written as shown.
-ListData generalExportList(ProjectDatabase& db, int kind, const ListData& shown);
+ListData generalExportList(ProjectDatabase& db, int kind, ListData shown);
 /// The separator the general export uses: "," for a file whose extension is exactly
 /// "csv", else the chosen one.
 QString separatorForPath(const QString& path, int separator);
@@ -58,7 +58,7 @@ QString measExportText(const ListData& list, const MeasExport& e);
 /// Writes a text file: line ends as CR LF, in the output encoding (a character the
 /// encoding cannot hold becomes "?" with a note), atomically. On failure shows
 /// "Open file failed!" and returns false; nothing is left at the path then.
-bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink);
+bool writeTextFile(const QString& path, QString text, IMessageSink& sink);
 /// The same for bytes that already hold CR LF line ends and their encoding.
 bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& sink);
 /// The note shown when characters were written as "?".

@@ -211,6 +211,20 @@ ListData loadList(ProjectDatabase& db, int kind)
     return l;
 }
 
+bool forEachListRow(ProjectDatabase& db, int kind, const std::function<void(const QStringList& row)>& onRow)
+{
+    const QString sql = listQuery(kind);
+    if (sql.isEmpty())
+        return true;
+    QStringList row; // the one row handed out, refilled for each
+    return db.ForEachTextRow(sql, listFields(kind), [&](std::span<const QByteArrayView> cells) {
+        row.resize(qsizetype(cells.size()));
+        for (qsizetype i = 0; i < row.size(); ++i)
+            row[i] = cells[i].isNull() ? QString() : QString::fromUtf8(cells[i]);
+        onRow(row);
+    });
+}
+
 bool writeListCsv(ProjectDatabase& db, int kind, const std::function<void(QByteArrayView)>& write)
 {
     constexpr qsizetype kChunk = 64 * 1024;

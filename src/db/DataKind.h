@@ -78,6 +78,9 @@ int kindFromName(const QString& name);
 RowTexts fillRows(ProjectDatabase& db, int kind);
 /// Columns and rows of the kind.
 ListData loadList(ProjectDatabase& db, int kind);
+/// The rows loadList() reads, one at a time and never gathered: `onRow` sees each row
+/// as loadList() would hold it. False when the database reported an error.
+bool forEachListRow(ProjectDatabase& db, int kind, const std::function<void(const QStringList& row)>& onRow);
 
 /// The list as the list export writes it: trimmed headers, then one line per row,
 /// cells quoted only where they hold a comma, quote or line break; CR LF line ends.

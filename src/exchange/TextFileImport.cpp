@@ -63,6 +63,26 @@ struct CoordinateFields {
     QStringView name, n, e, z, code;
 };
 
+// Hands each line of a file that holds more than blanks to `f` as a view over the
+// text, without its line end (CR LF or LF); `f` returns false to stop.
+template <typename F>
+void forEachTextLine(QStringView all, F&& f)
+{
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!f(line))
+            return;
+    }
+}
+
 // Walks the lines of a coordinate file as views over the text and hands each line's
 // fields to `f`, which returns false to stop. Blank lines are skipped; a line with
 // fewer fields than its layout leaves the missing ones empty.
@@ -81,19 +101,9 @@ void forEachCoordinateLine(const QString& text, int format, int separator, F&& f
         const QStringView t = s.trimmed();
         return t.isEmpty() ? QStringView(u"0") : t;
     };
-    const QStringView all(text);
     QStringView fields[6];
     int number = 0;
-    for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.mid(start, end - start);
-        start = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
+    forEachTextLine(text, [&](QStringView line) {
         qsizetype pos = 0;
         bool rest = false;
         for (int i = 0; i < p.count; ++i) {
@@ -110,10 +120,9 @@ void forEachCoordinateLine(const QString& text, int format, int separator, F&& f
                 pos = next + 1;
             }
         }
-        if (!f(CoordinateFields{++number, fields[p.name].trimmed(), coord(fields[p.n]), coord(fields[p.e]),
-                                coord(fields[p.z]), fields[p.code].trimmed()}))
-            return;
-    }
+        return f(CoordinateFields{++number, fields[p.name].trimmed(), coord(fields[p.n]), coord(fields[p.e]),
+                                  coord(fields[p.z]), fields[p.code].trimmed()});
+    });
 }
 
 /// Stores the rows in `table` after emptying it, in one transaction; on a failure the
@@ -168,18 +177,32 @@ ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QBy
 {
     const QChar sep = separatorChar(o.separator);
     const QString attr = QStringLiteral("Import_Code Data");
-    QList<QStringList> rows;
-    int number = 0;
-    for (const QString& line : fileLines(decodeFileText(bytes))) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QStringList f = splitFields(line, sep, 2);
-        rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(1).trimmed()};
-    }
-    if (!replaceTable(db, QStringLiteral("CodeEdit"), tableColumns(QStringLiteral("CodeEdit")), rows,
-                      {0, 1, 2, 3}))
+    // As the coordinate import: each line goes from the text to the insert, no row is
+    // kept and the list is the table's rows.
+    Transaction t(db);
+    if (!db.ExecuteSql(QStringLiteral("delete from CodeEdit")))
         return {};
-    // The rows just written are the table's rows: the list is read back from there.
+    // CodeEdit: ID, ATTR, then the text before the first separator and the text after
+    // it up to the next one (or the line's end), both trimmed.
+    PreparedInsert insert(db, QStringLiteral("CodeEdit"), tableColumns(QStringLiteral("CodeEdit")));
+    int number = 0;
+    forEachTextLine(decodeFileText(bytes), [&](QStringView line) {
+        const qsizetype first = line.indexOf(sep);
+        const qsizetype second = first < 0 ? -1 : line.indexOf(sep, first + 1);
+        const QStringView code = first < 0 ? line : line.left(first);
+        const QStringView text = first < 0 ? QStringView() : line.mid(first + 1, second < 0 ? -1 : second - first - 1);
+        insert.bind(0, QString::number(++number));
+        insert.bind(1, attr);
+        insert.bind(2, code.trimmed());
+        insert.bind(3, text.trimmed());
+        return insert.exec();
+    });
+    if (!insert.error().isEmpty()) {
+        db.sink().message(insert.error(), IMessageSink::Icon::Error);
+        return {};
+    }
+    if (!t.commit())
+        return {};
     return listInTable(KIND_CODE);
 }
 

@@ -118,16 +118,21 @@ private slots:
     // A large generated file, imported as the window and kestrel-cli import it, against
     // rows made line by line by splitting at the separator: the first fields of the
     // layout, missing ones empty, texts trimmed, an empty N, E or Z "0".
+    // The code file (type 1) alike: the first two fields, trimmed.
     void largeCoordinateFileRowByRow_data()
     {
+        QTest::addColumn<int>("type");
         QTest::addColumn<int>("layout");
         QTest::addColumn<int>("sep");
-        QTest::newRow("5 fields, comma") << 0 << 0;
-        QTest::newRow("6 fields, blank") << 5 << 1;
-        QTest::newRow("5 fields, tab") << 3 << 2;
+        QTest::newRow("5 fields, comma") << 0 << 0 << 0;
+        QTest::newRow("6 fields, blank") << 0 << 5 << 1;
+        QTest::newRow("5 fields, tab") << 0 << 3 << 2;
+        QTest::newRow("codes, blank") << 1 << 0 << 1;
+        QTest::newRow("codes, comma") << 1 << 0 << 0;
     }
     void largeCoordinateFileRowByRow()
     {
+        QFETCH(int, type);
         QFETCH(int, layout);
         QFETCH(int, sep);
         const QChar sepChar = QStringLiteral(", \t").at(sep);
@@ -153,20 +158,26 @@ private slots:
             QStringList f = line.split(sepChar);
             while (f.size() < p[0])
                 f << QString();
+            if (type == 1) {
+                expected << QStringList{QString::number(expected.size() + 1), "Import_Code Data", f.at(0).trimmed(),
+                                        f.at(1).trimmed()};
+                continue;
+            }
             auto coord = [](const QString& v) { return v.trimmed().isEmpty() ? QStringLiteral("0") : v.trimmed(); };
             expected << QStringList{QString::number(expected.size() + 1), "Import_Data", f.at(p[1]).trimmed(),
                                     coord(f.at(p[2])), coord(f.at(p[3])), coord(f.at(p[4])), f.at(p[5]).trimmed()};
         }
         const QString path = file("large.txt", text.toUtf8());
-        const ImportOutcome r = import(0, layout, sep, path);
+        const ImportOutcome r = import(type, layout, sep, path);
         QVERIFY(r.ok);
         QCOMPARE(r.list.rows.size(), expected.size());
         QCOMPARE(r.list.rows.toList(), expected);
         m_db.reset(); // kestrel-cli opens the file itself
-        const CliResult cli = runCli({"--db", m_dir.filePath(QStringLiteral("Adjustment.db")), "import", "--type", "0",
-                                      "--format", QString::number(layout), "--sep", QString::number(sep), path});
+        const CliResult cli = runCli({"--db", m_dir.filePath(QStringLiteral("Adjustment.db")), "import", "--type",
+                                      QString::number(type), "--format", QString::number(layout), "--sep", QString::number(sep), path});
         QCOMPARE(cli.exitCode, 0);
-        QCOMPARE(cli.out, listToCsv(ListData{KIND_COORD, listColumns(KIND_COORD), RowTexts(expected)}).toUtf8());
+        const int kind = type == 1 ? KIND_CODE : KIND_COORD;
+        QCOMPARE(cli.out, listToCsv(ListData{kind, listColumns(kind), RowTexts(expected)}).toUtf8());
         QVERIFY(m_sink.messages.isEmpty());
     }
 

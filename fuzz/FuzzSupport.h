@@ -82,8 +82,8 @@ inline void importBytes(int type, int format, int separator, const QByteArray& b
     const kestrel::ImportOutcome r = (*fn)(db, o, bytes, *sink);
     if (!r.ok)
         __builtin_trap();
-    for (const QStringList& row : r.list.rows)
-        if (row.size() != r.list.columns.size())
+    for (qsizetype i = 0; i < r.list.rows.size(); ++i)
+        if (r.list.rows.cellCount(i) != r.list.columns.size())
             __builtin_trap();
     sink->clear();
 }

@@ -55,8 +55,8 @@ inline const kestrel::DownloadRow& download(int which) { return kestrel::downloa
 inline void checkShape(const kestrel::ParsedRows& parsed)
 {
     for (const kestrel::TableRows& t : parsed.tables)
-        for (const QVariantList& row : t.rows)
-            if (row.size() != t.columns.size())
+        for (qsizetype r = 0; r < t.rowCount(); ++r)
+            if (t.row(r).size() != t.columns.size())
                 __builtin_trap();
 }
 } // namespace fuzzsupport

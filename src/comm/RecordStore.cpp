@@ -4,12 +4,122 @@
 #include "db/ProjectDatabase.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QHash>
 #include <cmath>
 #include <limits>
 
 namespace kestrel {
+
+char* TableRows::addTextCell(qsizetype bytes)
+{
+    const qsizetype at = m_text.size();
+    // Grown by doubling: a table's texts are appended a field at a time.
+    if (at + bytes > m_text.capacity())
+        m_text.reserve(std::max(2 * m_text.capacity(), at + bytes + 1024));
+    m_text.resize(at + bytes);
+    m_cells.append(Cell{qint32(bytes), quint32(at)});
+    return m_text.data() + at;
+}
+
+void TableRows::addText(QStringView text)
+{
+    // Plain ASCII, by far the usual case, is copied without an encoder.
+    char* d = addTextCell(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80) {
+            m_cells.removeLast();
+            m_text.chop(text.size());
+            addUtf8(text.toUtf8());
+            return;
+        }
+        d[i] = char(u);
+    }
+}
+
+void TableRows::addText(QLatin1StringView text)
+{
+    qsizetype high = 0;
+    for (char ch : text)
+        high += uchar(ch) >= 0x80;
+    char* d = addTextCell(text.size() + high);
+    for (char ch : text) {
+        const uchar c = uchar(ch);
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else { // U+0080 .. U+00FF take two bytes in UTF-8
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+void TableRows::addUtf8(QByteArrayView utf8)
+{
+    if (!utf8.isEmpty())
+        memcpy(addTextCell(utf8.size()), utf8.data(), size_t(utf8.size()));
+    else
+        addTextCell(0);
+}
+
+void TableRows::endRow()
+{
+    const qsizetype end = (m_rows + 1) * columns.size();
+    while (m_cells.size() < end)
+        addNull();
+    m_cells.resize(end);
+    ++m_rows;
+}
+
+void TableRows::addRow(const QVariantList& values)
+{
+    for (const QVariant& v : values) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
+            addInt(v.toInt());
+            break;
+        case QMetaType::UnknownType:
+            addNull();
+            break;
+        default:
+            addText(v.toString());
+        }
+    }
+    endRow();
+}
+
+QVariantList TableRows::row(qsizetype r) const
+{
+    QVariantList out;
+    const Cell* c = cells(r);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (c[i].isText())
+            out << QString::fromUtf8(utf8(c[i]));
+        else if (c[i].size == Cell::Integer)
+            out << c[i].integer();
+        else
+            out << QVariant();
+    }
+    return out;
+}
+
+QStringList TableRows::rowTexts(qsizetype r) const
+{
+    QStringList out;
+    const Cell* c = cells(r);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (c[i].isText())
+            out << QString::fromUtf8(utf8(c[i]));
+        else if (c[i].size == Cell::Integer)
+            out << QString::number(c[i].integer());
+        else
+            out << QString();
+    }
+    return out;
+}
 
 const TableRows* ParsedRows::rowsOf(const QString& table) const
 {
@@ -23,7 +133,7 @@ int ParsedRows::recordCount() const
 {
     qsizetype most = 0;
     for (const TableRows& t : tables)
-        most = std::max(most, t.rows.size());
+        most = std::max(most, t.rowCount());
     return int(most);
 }
 
@@ -45,13 +155,20 @@ private:
 // refuses is reported, *clean is cleared and the other rows are still written.
 void insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, bool* clean)
 {
-    if (t.rows.isEmpty())
+    if (t.isEmpty())
         return;
     PreparedInsert insert(db, t.table, t.columns);
-    for (const QVariantList& row : t.rows) {
-        const qsizetype n = std::min(row.size(), t.columns.size());
-        for (qsizetype i = 0; i < n; ++i)
-            insert.bindValue(int(i), row.at(i));
+    const int width = int(t.columns.size());
+    for (qsizetype r = 0; r < t.rowCount(); ++r) {
+        // The texts stay in the table's buffer while SQLite reads them.
+        const TableRows::Cell* c = t.cells(r);
+        for (int i = 0; i < width; ++i) {
+            if (c[i].isText())
+                insert.bindUtf8(i, t.utf8(c[i]));
+            else if (c[i].size == TableRows::Cell::Integer)
+                insert.bindInt(i, c[i].integer());
+            // NULL: the bindings were cleared by the last exec()
+        }
         if (!insert.exec()) {
             sink.message(insert.error(), IMessageSink::Icon::Error);
             *clean = false;
@@ -138,12 +255,12 @@ CommaLine::CommaLine(QStringView line) : m_line(line)
             m_commas.append(i);
 }
 
-QString CommaLine::field(int n) const
+QStringView CommaLine::fieldView(int n) const
 {
     if (n < 1 || n > m_commas.size())
-        return QString();
+        return QStringView();
     const qsizetype start = n == 1 ? 0 : m_commas[n - 2] + 1;
-    return m_line.mid(start, m_commas[n - 1] - start).toString();
+    return m_line.mid(start, m_commas[n - 1] - start);
 }
 
 QString CommaLine::value(int n) const
@@ -155,13 +272,13 @@ QString CommaLine::value(int n) const
     return m_line.mid(start, end - start).toString();
 }
 
-QString CommaLine::restAfter(int n) const
+QStringView CommaLine::restAfterView(int n) const
 {
     if (n <= 0)
-        return m_line.toString();
+        return m_line;
     if (n > m_commas.size())
-        return QString();
-    return m_line.mid(m_commas[n - 1] + 1).toString();
+        return QStringView();
+    return m_line.mid(m_commas[n - 1] + 1);
 }
 
 QString trimRight(QStringView s)

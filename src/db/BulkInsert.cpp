@@ -81,6 +81,20 @@ void PreparedInsert::bind(int index, QStringView text)
     sqlite3_bind_text(m_stmt, index + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
 }
 
+void PreparedInsert::bindUtf8(int index, QByteArrayView utf8)
+{
+    if (!m_stmt || index < 0 || index >= m_utf8.size())
+        return;
+    // A null pointer would bind NULL.
+    sqlite3_bind_text(m_stmt, index + 1, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_STATIC);
+}
+
+void PreparedInsert::bindInt(int index, qint64 value)
+{
+    if (m_stmt && index >= 0 && index < m_utf8.size())
+        sqlite3_bind_int64(m_stmt, index + 1, value);
+}
+
 void PreparedInsert::bindValue(int index, const QVariant& v)
 {
     if (!m_stmt || index < 0 || index >= m_utf8.size())

@@ -128,8 +128,8 @@ private slots:
             QVERIFY(ref.Connect());
             Transaction t(ref);
             for (const TableRows& table : rows.tables)
-                for (const QVariantList& row : table.rows)
-                    QVERIFY(ref.InsertRow(table.table, table.columns, row));
+                for (qsizetype r = 0; r < table.rowCount(); ++r)
+                    QVERIFY(ref.InsertRow(table.table, table.columns, table.row(r)));
             QVERIFY(t.commit());
         }
         for (const char* table : {"AlderMeas", "CoorEdit"}) {
@@ -382,10 +382,10 @@ private slots:
         };
         const QList<int> numeric{3, 4, 5, 6, 8, 9, 10, 12, 13, 14, 17, 18, 20, 21};
         const ParsedRows parsed = ParseGtsMeas(records);
-        const QList<QVariantList>& rows = parsed.tables.at(0).rows;
+        const TableRows& rows = parsed.tables.at(0);
         const QStringList lines = DecodeGtsMeas(records).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QCOMPARE(rows.size(), lines.size());
-        QCOMPARE(rows.size(), 20000);
+        QCOMPARE(rows.rowCount(), lines.size());
+        QCOMPARE(rows.rowCount(), 20000);
         for (qsizetype r = 0; r < lines.size(); ++r) {
             const QString line = lines.at(r).trimmed();
             const QStringList f = line.split(QLatin1Char(','));
@@ -399,11 +399,13 @@ private slots:
                 const QString v = i + 1 == cols.size() ? f.mid(i + 1).join(QLatin1Char(',')) : f.at(i + 1);
                 expected[cols[i]] = numeric.contains(cols[i]) ? TrimLeadingZeros(v) : v;
             }
-            QCOMPARE(rows.at(r), expected);
+            QCOMPARE(rows.row(r), expected);
         }
 
         // A code holding a comma stays whole and leaves the target height in its column.
-        const QVariantList row = ParseGtsMeas("_+P1_ <0873015+12345301234d56780000*A,B_,1.500").tables.at(0).rows.value(0);
+        const ParsedRows withComma = ParseGtsMeas("_+P1_ <0873015+12345301234d56780000*A,B_,1.500");
+        QCOMPARE(withComma.tables.at(0).rowCount(), 1);
+        const QVariantList row = withComma.tables.at(0).row(0);
         QCOMPARE(row.value(19).toString(), QStringLiteral("A,B"));
         QCOMPARE(row.value(20).toString(), QStringLiteral("1.500"));
     }
@@ -495,8 +497,8 @@ private slots:
         const ParsedRows parsed = ParseSssMeas(text);
         const TableRows* rows = parsed.rowsOf(QStringLiteral("DogwoodMeas"));
         QVERIFY(rows);
-        QCOMPARE(rows->rows.size(), 1);
-        const QVariantList& r = rows->rows.first();
+        QCOMPARE(rows->rowCount(), 1);
+        const QVariantList r = rows->row(0);
         const QStringList& cols = rows->columns;
         QCOMPARE(r.at(cols.indexOf("HS")).toString(), hs);
         QCOMPARE(r.at(cols.indexOf("VA")).toString(), storedVa);

@@ -22,10 +22,13 @@ const QStringList& alderMeasColumns()
 }
 
 // The record lines of an Alder text: CR LF lines, trimmed, holding at least one comma.
+// `rows` is given room for a row a line and about the text's size.
 template <typename Fn>
-void forEachRecordLine(const QString& text, Fn fn)
+void forEachRecordLine(const QString& text, TableRows& rows, Fn fn)
 {
-    for (QStringView raw : crlfLines(text)) {
+    const QList<QStringView> lines = crlfLines(text);
+    rows.reserve(lines.size(), text.size());
+    for (QStringView raw : lines) {
         const CommaLine line(raw.trimmed());
         if (line.hasComma())
             fn(line);
@@ -172,7 +175,7 @@ ParsedRows ParseAlderMeas(const QString& text)
     TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
     int id = 0;
     int coorId = 0;
-    forEachRecordLine(text, [&](const CommaLine& line) {
+    forEachRecordLine(text, meas, [&](const CommaLine& line) {
         const QStringView type = line.fieldView(1).trimmed();
         QStringView d[24]; // d[1] .. d[23]
         for (int i = 1; i <= 23; ++i)
@@ -253,7 +256,7 @@ ParsedRows ParseAlderCoor(const QString& text)
     out.replaces = QStringList{"CoorEdit"};
     TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
     int id = 0;
-    forEachRecordLine(text, [&](const CommaLine& line) {
+    forEachRecordLine(text, coor, [&](const CommaLine& line) {
         if (line.fieldView(1).trimmed() != u"C")
             return;
         coor.addInt(++id);
@@ -275,7 +278,7 @@ ParsedRows ParseAlderRoadStake(const QString& text)
                                     QStringList{"ID", "ATTR", "DIST", "LABGRAP", "LABX", "LABY", "LABZ", "MEMO"});
     TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
     int id = 0;
-    forEachRecordLine(text, [&](const CommaLine& line) {
+    forEachRecordLine(text, stake, [&](const CommaLine& line) {
         ++id;
         stake.addInt(id);
         stake.addText(u"Lyra_RoadStake");
@@ -301,7 +304,7 @@ ParsedRows ParseAlderBreakerSur(const QString& text)
     out.replaces = QStringList{"AlderBreakerSur"};
     TableRows t = makeTable(QStringLiteral("AlderBreakerSur"), QStringList{"ID", "ATTR", "DIST", "WIDTH", "HIGH"});
     int id = 0;
-    forEachRecordLine(text, [&](const CommaLine& line) {
+    forEachRecordLine(text, t, [&](const CommaLine& line) {
         t.addInt(++id);
         t.addText(u"Lyra_BreakerSurface");
         t.addText(line.fieldView(2));
@@ -320,7 +323,7 @@ ParsedRows ParseAlderSurLine(const QString& text)
     TableRows t = makeTable(QStringLiteral("AlderSurLine"),
                                 QStringList{"ID", "ATTR", "LINETYPE", "STARTDIST", "CIRCUS", "NCOOR", "ECOOR"});
     int id = 0;
-    forEachRecordLine(text, [&](const CommaLine& line) {
+    forEachRecordLine(text, t, [&](const CommaLine& line) {
         t.addInt(++id);
         t.addText(u"Lyra_SurfaceLine");
         for (int i = 1; i <= 4; ++i)

@@ -12,31 +12,55 @@
 
 namespace kestrel {
 
+void TableRows::reserve(qsizetype rows, qsizetype textBytes)
+{
+    m_cells.reserve(size_t(rows * columns.size()));
+    m_text.reserve(size_t(textBytes));
+}
+
 char* TableRows::addTextCell(qsizetype bytes)
 {
-    const qsizetype at = m_text.size();
-    // Grown by doubling: a table's texts are appended a field at a time.
-    if (at + bytes > m_text.capacity())
-        m_text.reserve(std::max(2 * m_text.capacity(), at + bytes + 1024));
-    m_text.resize(at + bytes);
-    m_cells.append(Cell{qint32(bytes), quint32(at)});
+    const size_t at = m_text.size();
+    m_text.resize(at + size_t(bytes));
+    m_cells.push_back(Cell{qint32(bytes), quint32(at)});
     return m_text.data() + at;
 }
 
 void TableRows::addText(QStringView text)
 {
-    // Plain ASCII, by far the usual case, is copied without an encoder.
-    char* d = addTextCell(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // UTF-8 written straight into the buffer (ASCII, by far the usual case, a byte a
+    // character); a text holding a lone surrogate is left to Qt's encoder.
+    const qsizetype n = text.size();
+    char* d = addTextCell(3 * n);
+    const char* start = d;
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text[i].unicode();
-        if (u >= 0x80) {
-            m_cells.removeLast();
-            m_text.chop(text.size());
+        if (u < 0x80) {
+            *d++ = char(u);
+        } else if (u < 0x800) {
+            *d++ = char(0xC0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *d++ = char(0xE0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(u, text[++i].unicode());
+            *d++ = char(0xF0 | (c >> 18));
+            *d++ = char(0x80 | ((c >> 12) & 0x3F));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        } else {
+            m_cells.pop_back();
+            m_text.resize(m_text.size() - size_t(3 * n));
             addUtf8(text.toUtf8());
             return;
         }
-        d[i] = char(u);
     }
+    // The cell keeps the bytes written; the room left over is given back.
+    const qsizetype written = d - start;
+    m_text.resize(m_text.size() - size_t(3 * n - written));
+    m_cells.back().size = qint32(written);
 }
 
 void TableRows::addText(QLatin1StringView text)
@@ -66,10 +90,8 @@ void TableRows::addUtf8(QByteArrayView utf8)
 
 void TableRows::endRow()
 {
-    const qsizetype end = (m_rows + 1) * columns.size();
-    while (m_cells.size() < end)
-        addNull();
-    m_cells.resize(end);
+    // A missing cell is NULL, as an unbound parameter is.
+    m_cells.resize(size_t((m_rows + 1) * columns.size()), Cell{Cell::Null, 0});
     ++m_rows;
 }
 

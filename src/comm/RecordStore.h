@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <QVariant>
+#include <string>
+#include <vector>
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -36,9 +38,13 @@ public:
     QString table;
     QStringList columns;
 
+    /// Room for `rows` rows and `textBytes` bytes of text, when the caller knows about
+    /// how many will come (a download of 100 000 records grows its buffers often).
+    void reserve(qsizetype rows, qsizetype textBytes);
+
     // Building a row.
-    void addInt(int value) { m_cells.append(Cell{Cell::Integer, quint32(value)}); }
-    void addNull() { m_cells.append(Cell{Cell::Null, 0}); }
+    void addInt(int value) { m_cells.push_back(Cell{Cell::Integer, quint32(value)}); }
+    void addNull() { m_cells.push_back(Cell{Cell::Null, 0}); }
     /// A text, stored as UTF-8; an empty text stays an empty text, never NULL.
     void addText(QStringView text);
     void addText(QLatin1StringView text);
@@ -55,9 +61,9 @@ public:
     qsizetype rowCount() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
     /// The cells of row r, one per column.
-    const Cell* cells(qsizetype r) const { return m_cells.constData() + r * columns.size(); }
+    const Cell* cells(qsizetype r) const { return m_cells.data() + r * columns.size(); }
     /// The UTF-8 bytes of a text cell.
-    QByteArrayView utf8(const Cell& c) const { return QByteArrayView(m_text.constData() + c.at, c.size); }
+    QByteArrayView utf8(const Cell& c) const { return QByteArrayView(m_text.data() + c.at, c.size); }
     /// Row r as values: integers as int, texts as QString, NULL as an invalid value.
     QVariantList row(qsizetype r) const;
     /// Row r as texts (NULL as "").
@@ -68,10 +74,12 @@ private:
     /// returns where its bytes go.
     char* addTextCell(qsizetype bytes);
 
-    QList<Cell> m_cells;
+    // Standard containers: appending to them is cheaper than to Qt's, and a table
+    // appends millions of cells.
+    std::vector<Cell> m_cells;
     /// The texts' UTF-8 bytes, one after the other (a cell's offset is 32 bits: the
     /// texts of one table stay far below 4 GB).
-    QByteArray m_text;
+    std::string m_text;
     qsizetype m_rows = 0;
 };
 

@@ -141,6 +141,47 @@ private slots:
         QVERIFY(m_sink.messages.isEmpty());
     }
 
+    // The cells of parsed rows keep what was put in: texts stored as their UTF-8
+    // (the encoder's bytes for every kind of character), integers as integers, an
+    // empty text as "" and a missing cell as NULL.
+    void compactRows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ASCII") << QStringLiteral("P1 ,.-+*_");
+        QTest::newRow("Latin-1") << QStringLiteral("é°′″");
+        QTest::newRow("CJK") << QStringLiteral("测站结果");
+        QTest::newRow("surrogate pair") << QString::fromUcs4(U"P\U0001F4CD1");
+        QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        QTest::newRow("mixed") << QStringLiteral("A测") + QString::fromUcs4(U"\U00020000") + QStringLiteral("é");
+    }
+
+    void compactRows()
+    {
+        QFETCH(QString, text);
+        TableRows t = makeTable(QStringLiteral("CodeEdit"), {"ID", "ATTR", "SN", "CODE"});
+        t.addInt(-7);
+        t.addText(text);
+        t.addText(u"");
+        t.addText(text);
+        t.endRow();
+        const QString decoded = QString::fromUtf8(text.toUtf8());
+        QCOMPARE(t.row(0), QVariantList({-7, decoded, QString(), decoded}));
+        ParsedRows parsed;
+        parsed.tables = {t};
+        QVERIFY(storeParsedRows(*m_db, parsed, m_sink));
+        const QByteArray hex = text.toUtf8().toHex().toUpper();
+        QCOMPARE(sqliteShell(m_db->path(), QStringLiteral("select typeof(ID), ID, typeof(ATTR), hex(ATTR), typeof(SN), "
+                                                          "length(SN), typeof(CODE), hex(CODE) from CodeEdit")),
+                 "integer|-7|text|" + hex + "|text|0|text|" + hex + "\n");
+
+        // A row given fewer cells is filled up with NULL, as an unbound parameter is.
+        t.addInt(2);
+        t.endRow();
+        QCOMPARE(t.rowCount(), 2);
+        QCOMPARE(t.row(1), QVariantList({2, QVariant(), QVariant(), QVariant()}));
+    }
+
     void helpers()
     {
         // TrimLeadingZeros
@@ -386,6 +427,7 @@ private slots:
         const QStringList lines = DecodeGtsMeas(records).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(rows.rowCount(), lines.size());
         QCOMPARE(rows.rowCount(), 20000);
+        QByteArray expectedTexts;
         for (qsizetype r = 0; r < lines.size(); ++r) {
             const QString line = lines.at(r).trimmed();
             const QStringList f = line.split(QLatin1Char(','));
@@ -400,7 +442,22 @@ private slots:
                 expected[cols[i]] = numeric.contains(cols[i]) ? TrimLeadingZeros(v) : v;
             }
             QCOMPARE(rows.row(r), expected);
+            QStringList texts;
+            for (const QVariant& v : expected)
+                texts << v.toString();
+            expectedTexts += texts.join(QLatin1Char('|')).toUtf8() + '\n';
         }
+
+        // What the file then holds: the same texts, the ID an integer and every other
+        // column text (an empty value too), as the sqlite3 shell reads them.
+        QVERIFY(storeParsedRows(*m_db, parsed, m_sink));
+        QStringList textual;
+        for (const QString& c : rows.columns.mid(1))
+            textual << QStringLiteral("typeof(%1)='text'").arg(c);
+        QCOMPARE(sqliteShell(m_db->path(), QStringLiteral("select count(*) from DogwoodMeas where typeof(ID)='integer' and ")
+                                               + textual.join(QStringLiteral(" and "))).trimmed(),
+                 QByteArray("20000"));
+        QCOMPARE(sqliteShell(m_db->path(), QStringLiteral("select * from DogwoodMeas order by ID")), expectedTexts);
 
         // A code holding a comma stays whole and leaves the target height in its column.
         const ParsedRows withComma = ParseGtsMeas("_+P1_ <0873015+12345301234d56780000*A,B_,1.500");

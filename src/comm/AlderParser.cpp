@@ -173,6 +173,8 @@ ParsedRows ParseAlderMeas(const QString& text)
     out.replaces = QStringList{"AlderMeas", "CoorEdit"};
     TableRows meas = makeTable(QStringLiteral("AlderMeas"), alderMeasColumns());
     TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    const TableRows::Cell attr = meas.sharedText(u"Lyra_Meas");
+    const TableRows::Cell coorAttr = coor.sharedText(u"Lyra_Coor");
     int id = 0;
     int coorId = 0;
     forEachRecordLine(text, meas, [&](const CommaLine& line) {
@@ -233,14 +235,14 @@ ParsedRows ParseAlderMeas(const QString& text)
 
         if (sn) {
             coor.addInt(++coorId);
-            coor.addText(u"Lyra_Coor");
+            coor.addCell(coorAttr);
             for (int i : {sn, n, e, z})
                 coor.addText(d[i]);
             coor.addText(code ? d[code] : QStringView());
             coor.endRow();
         }
         meas.addInt(++id);
-        meas.addText(u"Lyra_Meas");
+        meas.addCell(attr);
         meas.addText(mark);
         for (int i = 1; i <= 23; ++i)
             meas.addText(d[i]);

@@ -482,6 +482,9 @@ QString DecodeGtsMeas(const QByteArray& unblocked)
 ParsedRows ParseGtsMeas(const QByteArray& received)
 {
     TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
+    TableRows::Cell attrs[COORD_OBS + 1];
+    for (int k = STATION; k <= COORD_OBS; ++k)
+        attrs[k] = meas.sharedText(measKind(k).attr);
     int id = 0;
     forEachMeasRecord(GtsRecords(received), [&](const MeasRecord& r) {
         const MeasKind& kind = measKind(r.kind);
@@ -499,7 +502,7 @@ ParsedRows ParseGtsMeas(const QByteArray& received)
             c[col] = v;
         }
         meas.addInt(++id);
-        meas.addText(kind.attr);
+        meas.addCell(attrs[r.kind]);
         for (int col = 0; col < COLS; ++col) {
             if (isNumericColumn(col))
                 AddTrimmedNumber(meas, c[col]);

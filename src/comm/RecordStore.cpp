@@ -15,24 +15,42 @@ namespace kestrel {
 void TableRows::reserve(qsizetype rows, qsizetype textBytes)
 {
     m_cells.reserve(size_t(rows * columns.size()));
-    m_text.reserve(size_t(textBytes));
+    if (textBytes > m_text.size())
+        m_text.resize(textBytes);
 }
 
 char* TableRows::addTextCell(qsizetype bytes)
 {
-    const size_t at = m_text.size();
-    m_text.resize(at + size_t(bytes));
+    const qsizetype at = m_textSize;
+    // Grown by doubling: the texts come a field at a time.
+    if (at + bytes > m_text.size())
+        m_text.resize(std::max(2 * m_text.size(), at + bytes + 4096));
+    m_textSize += bytes;
     m_cells.push_back(Cell{qint32(bytes), quint32(at)});
     return m_text.data() + at;
 }
 
 void TableRows::addText(QStringView text)
 {
-    // UTF-8 written straight into the buffer (ASCII, by far the usual case, a byte a
-    // character); a text holding a lone surrogate is left to Qt's encoder.
+    // UTF-8 written straight into the buffer: its length first, then its bytes (ASCII,
+    // by far the usual case, a byte a character). A text holding a lone surrogate is
+    // left to Qt's encoder.
     const qsizetype n = text.size();
-    char* d = addTextCell(3 * n);
-    const char* start = d;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (!QChar::isSurrogate(u))
+            bytes += 3;
+        else if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate())
+            bytes += 4, ++i;
+        else
+            return addUtf8(text.toUtf8());
+    }
+    char* d = addTextCell(bytes);
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text[i].unicode();
         if (u < 0x80) {
@@ -44,23 +62,14 @@ void TableRows::addText(QStringView text)
             *d++ = char(0xE0 | (u >> 12));
             *d++ = char(0x80 | ((u >> 6) & 0x3F));
             *d++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+        } else {
             const char32_t c = QChar::surrogateToUcs4(u, text[++i].unicode());
             *d++ = char(0xF0 | (c >> 18));
             *d++ = char(0x80 | ((c >> 12) & 0x3F));
             *d++ = char(0x80 | ((c >> 6) & 0x3F));
             *d++ = char(0x80 | (c & 0x3F));
-        } else {
-            m_cells.pop_back();
-            m_text.resize(m_text.size() - size_t(3 * n));
-            addUtf8(text.toUtf8());
-            return;
         }
     }
-    // The cell keeps the bytes written; the room left over is given back.
-    const qsizetype written = d - start;
-    m_text.resize(m_text.size() - size_t(3 * n - written));
-    m_cells.back().size = qint32(written);
 }
 
 void TableRows::addText(QLatin1StringView text)
@@ -86,6 +95,14 @@ void TableRows::addUtf8(QByteArrayView utf8)
         memcpy(addTextCell(utf8.size()), utf8.data(), size_t(utf8.size()));
     else
         addTextCell(0);
+}
+
+TableRows::Cell TableRows::sharedText(QStringView text)
+{
+    addText(text);
+    const Cell c = m_cells.back();
+    m_cells.pop_back();
+    return c;
 }
 
 void TableRows::endRow()

@@ -5,7 +5,6 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <QVariant>
-#include <string>
 #include <vector>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -50,6 +49,9 @@ public:
     void addText(QLatin1StringView text);
     void addText(const char16_t* text) { addText(QStringView(text)); }
     void addUtf8(QByteArrayView utf8);
+    /// A text kept once for cells of many rows (such as a row's ATTR): add it with addCell().
+    Cell sharedText(QStringView text);
+    void addCell(Cell cell) { m_cells.push_back(cell); }
     /// Ends the row: a row given fewer cells than columns is filled up with NULL, cells
     /// beyond the columns are dropped.
     void endRow();
@@ -63,7 +65,7 @@ public:
     /// The cells of row r, one per column.
     const Cell* cells(qsizetype r) const { return m_cells.data() + r * columns.size(); }
     /// The UTF-8 bytes of a text cell.
-    QByteArrayView utf8(const Cell& c) const { return QByteArrayView(m_text.data() + c.at, c.size); }
+    QByteArrayView utf8(const Cell& c) const { return QByteArrayView(m_text.constData() + c.at, c.size); }
     /// Row r as values: integers as int, texts as QString, NULL as an invalid value.
     QVariantList row(qsizetype r) const;
     /// Row r as texts (NULL as "").
@@ -74,12 +76,13 @@ private:
     /// returns where its bytes go.
     char* addTextCell(qsizetype bytes);
 
-    // Standard containers: appending to them is cheaper than to Qt's, and a table
-    // appends millions of cells.
+    /// A standard vector: appending to it costs less than to a QList, and a table
+    /// appends millions of cells.
     std::vector<Cell> m_cells;
-    /// The texts' UTF-8 bytes, one after the other (a cell's offset is 32 bits: the
-    /// texts of one table stay far below 4 GB).
-    std::string m_text;
+    /// The texts' UTF-8 bytes, one after the other, in the first m_textSize bytes (a
+    /// cell's offset is 32 bits: the texts of one table stay far below 4 GB).
+    QByteArray m_text;
+    qsizetype m_textSize = 0;
     qsizetype m_rows = 0;
 };
 

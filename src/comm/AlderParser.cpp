@@ -22,12 +22,13 @@ const QStringList& alderMeasColumns()
 }
 
 // The record lines of an Alder text: CR LF lines, trimmed, holding at least one comma.
-// `rows` is given room for a row a line and about the text's size.
+// `rows` is given room for a row a line, and for texts twice the text's length: the
+// names put in for numbers make them longer, and room never written takes no memory.
 template <typename Fn>
 void forEachRecordLine(const QString& text, TableRows& rows, Fn fn)
 {
     const QList<QStringView> lines = crlfLines(text);
-    rows.reserve(lines.size(), text.size());
+    rows.reserve(lines.size(), 2 * text.size());
     for (QStringView raw : lines) {
         const CommaLine line(raw.trimmed());
         if (line.hasComma())

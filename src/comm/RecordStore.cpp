@@ -72,23 +72,6 @@ void TableRows::addText(QStringView text)
     }
 }
 
-void TableRows::addText(QLatin1StringView text)
-{
-    qsizetype high = 0;
-    for (char ch : text)
-        high += uchar(ch) >= 0x80;
-    char* d = addTextCell(text.size() + high);
-    for (char ch : text) {
-        const uchar c = uchar(ch);
-        if (c < 0x80) {
-            *d++ = char(c);
-        } else { // U+0080 .. U+00FF take two bytes in UTF-8
-            *d++ = char(0xC0 | (c >> 6));
-            *d++ = char(0x80 | (c & 0x3F));
-        }
-    }
-}
-
 void TableRows::addUtf8(QByteArrayView utf8)
 {
     if (!utf8.isEmpty())

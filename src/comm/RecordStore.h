@@ -46,7 +46,6 @@ public:
     void addNull() { m_cells.push_back(Cell{Cell::Null, 0}); }
     /// A text, stored as UTF-8; an empty text stays an empty text, never NULL.
     void addText(QStringView text);
-    void addText(QLatin1StringView text);
     void addText(const char16_t* text) { addText(QStringView(text)); }
     void addUtf8(QByteArrayView utf8);
     /// A text kept once for cells of many rows (such as a row's ATTR): add it with addCell().

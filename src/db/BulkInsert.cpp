@@ -95,16 +95,6 @@ void PreparedInsert::bindInt(int index, qint64 value)
         sqlite3_bind_int64(m_stmt, index + 1, value);
 }
 
-void PreparedInsert::bindValue(int index, const QVariant& v)
-{
-    if (!m_stmt || index < 0 || index >= m_utf8.size())
-        return;
-    if (v.typeId() == QMetaType::QString)
-        bind(index, QStringView(*static_cast<const QString*>(v.constData())));
-    else if (!bindNumberOrNull(m_stmt, index + 1, v))
-        bind(index, QStringView(v.toString())); // text, also when empty: the columns are NOT NULL
-}
-
 bool PreparedInsert::exec()
 {
     if (!m_stmt)

@@ -41,9 +41,6 @@ public:
     void bindUtf8(int index, QByteArrayView utf8);
     /// Binds an integer.
     void bindInt(int index, qint64 value);
-    /// Binds a value as ProjectDatabase::InsertRow does: integers and reals as numbers,
-    /// an invalid value as NULL, anything else as its text.
-    void bindValue(int index, const QVariant& value);
     /// Inserts the bound row; false when the database refused it (or the statement
     /// could not be prepared). The bindings are cleared for the next row.
     bool exec();

@@ -18,6 +18,7 @@
 #include "db/ProjectDatabase.h"
 #include "exchange/ImportRegistry.h"
 #include "exchange/PointExport.h"
+#include "exchange/TextExport.h"
 
 using namespace kestrel;
 
@@ -125,7 +126,9 @@ void BM_IfstreamRead(benchmark::State& state)
 }
 BENCHMARK(BM_IfstreamRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void exportBench(benchmark::State& state, PointFormat format, const char* name)
+// Runs `exportOnce(db, out)` on a database holding the fixture's points.
+template <typename Fn>
+void exportBench(benchmark::State& state, const char* name, Fn exportOnce)
 {
     Fixture& fx = fixture();
     RecordingSink sink;
@@ -136,16 +139,41 @@ void exportBench(benchmark::State& state, PointFormat format, const char* name)
     runImport(db, o, sink);
     const QString out = fx.dir.filePath(QLatin1String(name));
     for (auto _ : state) {
-        if (!exportPoints(db, KIND_COORD, format, out, sink))
+        if (!exportOnce(db, out, sink))
             state.SkipWithError("export failed");
     }
     state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void exportBench(benchmark::State& state, PointFormat format, const char* name)
+{
+    exportBench(state, name, [format](ProjectDatabase& db, const QString& out, IMessageSink& sink) {
+        return exportPoints(db, KIND_COORD, format, out, sink);
+    });
 }
 
 void BM_ExportCass(benchmark::State& state) { exportBench(state, PointFormat::Cass, "points.dat"); }
 void BM_ExportDxf(benchmark::State& state) { exportBench(state, PointFormat::Dxf, "points.dxf"); }
 BENCHMARK(BM_ExportCass)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportDxf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The general export of the coordinate list: built whole from the loaded list (the
+// window's way) against streamed from the database (kestrel-cli export).
+void BM_ExportGeneralWhole(benchmark::State& state)
+{
+    exportBench(state, "general.txt", [](ProjectDatabase& db, const QString& out, IMessageSink& sink) {
+        return writeTextFile(out, generalExportText(loadList(db, KIND_COORD), 0, QStringLiteral(",")), sink);
+    });
+}
+void BM_ExportGeneralStreamed(benchmark::State& state)
+{
+    exportBench(state, "general.txt", [](ProjectDatabase& db, const QString& out, IMessageSink& sink) {
+        const ExportLineFn line = generalExportLine(KIND_COORD, int(listColumns(KIND_COORD).size()), 0, QStringLiteral(","));
+        return writeListExport(db, KIND_COORD, out, line, sink);
+    });
+}
+BENCHMARK(BM_ExportGeneralWhole)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExportGeneralStreamed)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

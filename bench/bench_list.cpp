@@ -1,5 +1,6 @@
-// Filling the main list from a CoorEdit of 100 000 rows, the CSV list export of it, and
-// the same CSV streamed from the database as kestrel-cli list writes it.
+// Filling the main list from a CoorEdit of 100 000 rows (the rows alone, and the list's
+// model as the window fills it), the CSV list export of it, and the same CSV streamed
+// from the database as kestrel-cli list writes it.
 // The process's peak resident memory is reported as a counter (MB).
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include "db/DataKind.h"
 #include "db/ProjectDatabase.h"
+#include "views/ListModel.h"
 
 using namespace kestrel;
 
@@ -62,6 +64,45 @@ void BM_FillCoorEdit100k(benchmark::State& state)
     state.counters["peak_rss_MB"] = peakRssMb();
 }
 BENCHMARK(BM_FillCoorEdit100k)->Unit(benchmark::kMillisecond);
+
+// What the window does when the list shows the table: the model takes the rows, then
+// the view asks for the cells of one screenful (40 rows).
+void BM_ListModelFill100k(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        ListModel model;
+        model.setColumns(KIND_COORD);
+        model.appendRows(fillRows(*f.db, KIND_COORD));
+        qsizetype chars = 0;
+        for (int r = 0; r < 40; ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+        if (model.rowCount() != kRows)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(chars);
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_ListModelFill100k)->Unit(benchmark::kMillisecond);
+
+// Every cell of a filled model read once (what a walk over the whole list costs).
+void BM_ListModelReadAll100k(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    ListModel model;
+    model.setColumns(KIND_COORD);
+    model.appendRows(fillRows(*f.db, KIND_COORD));
+    for (auto _ : state) {
+        qsizetype chars = 0;
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                chars += model.data(model.index(r, c), Qt::DisplayRole).toString().size();
+        benchmark::DoNotOptimize(chars);
+    }
+    state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_ListModelReadAll100k)->Unit(benchmark::kMillisecond);
 
 void BM_ListToCsv100k(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // kestrel-cli export, export-fixed, export-meas, dxf, cass, corvid and sdcard: the
-// file exports of the list, run on the list of a kind read from its table.
+// file exports of the list, run on the list of a kind read from its table (the list
+// that KIND shows in a new process; kinds that only an import fills have no rows).
 #include "cli/CliCommand.h"
 #include "db/DataKind.h"
 #include "exchange/PointExport.h"
@@ -16,14 +17,6 @@ int kindOption(CliContext& ctx)
 {
     const QString name = ctx.args.value(QStringLiteral("--kind"), QStringLiteral("coord"));
     return kindFromName(name);
-}
-
-/// The list that KIND shows in a new process: its table's rows (kinds that only an
-/// import fills have no rows).
-ListData shownList(CliContext& ctx, int kind)
-{
-    ProjectDatabase& db = ctx.db();
-    return db.IsConnected() ? loadList(db, kind) : ListData{kind, listColumns(kind), {}};
 }
 
 QString oneOutput(CliContext& ctx, const char*)
@@ -48,8 +41,9 @@ int runExport(CliContext& ctx)
     if (layout < 0 || layout >= exportLayouts(kind == KIND_JUNIPER_COORD ? KIND_COORD : kind).size()
         || sep < 0 || sep > 2)
         return ctx.usage(QStringLiteral("--layout or --sep out of range"));
-    const ListData list = generalExportList(ctx.db(), kind, shownList(ctx, kind));
-    writeTextFile(out, generalExportText(list, layout, separatorForPath(out, sep)), ctx.sink);
+    const int rowsOf = generalExportKind(kind);
+    writeListExport(ctx.db(), rowsOf, out,
+                    generalExportLine(rowsOf, int(listColumns(rowsOf).size()), layout, separatorForPath(out, sep)), ctx.sink);
     return ctx.status();
 }
 
@@ -63,8 +57,7 @@ int runExportFixed(CliContext& ctx)
     const QString out = oneOutput(ctx, "export-fixed");
     if (out.isEmpty())
         return ctx.usage(QStringLiteral("export-fixed needs one OUT"));
-    const ListData list = shownList(ctx, kind);
-    if (writeTextFile(out, fixedExportText(list), ctx.sink) && fixedLayoutWrites(kind))
+    if (writeListExport(ctx.db(), kind, out, fixedExportLine(kind), ctx.sink) && fixedLayoutWrites(kind))
         ctx.sink.message(QStringLiteral("数据导出成功!"));
     return ctx.status();
 }
@@ -80,7 +73,7 @@ int runExportMeas(CliContext& ctx)
     const QString out = oneOutput(ctx, "export-meas");
     if (out.isEmpty())
         return ctx.usage(QStringLiteral("export-meas needs one OUT"));
-    if (writeTextFile(out, measExportText(shownList(ctx, kind), *e), ctx.sink))
+    if (writeListExport(ctx.db(), kind, out, measExportLine(*e), ctx.sink))
         ctx.sink.message(QStringLiteral("数据导出成功!"));
     return ctx.status();
 }

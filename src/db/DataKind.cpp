@@ -192,12 +192,14 @@ QStringList listFields(int kind)
 
 } // namespace
 
-QList<QStringList> fillRows(ProjectDatabase& db, int kind)
+RowTexts fillRows(ProjectDatabase& db, int kind)
 {
+    RowTexts rows;
     const QString sql = listQuery(kind);
-    if (sql.isEmpty())
-        return {};
-    return db.SelectTexts(sql, listFields(kind));
+    if (!sql.isEmpty())
+        db.ForEachTextRow(sql, listFields(kind), [&rows](std::span<const QByteArrayView> cells) { rows.append(cells); });
+    rows.squeeze();
+    return rows;
 }
 
 ListData loadList(ProjectDatabase& db, int kind)
@@ -207,6 +209,20 @@ ListData loadList(ProjectDatabase& db, int kind)
     l.columns = listColumns(kind);
     l.rows = fillRows(db, kind);
     return l;
+}
+
+bool forEachListRow(ProjectDatabase& db, int kind, const std::function<void(const QStringList& row)>& onRow)
+{
+    const QString sql = listQuery(kind);
+    if (sql.isEmpty())
+        return true;
+    QStringList row; // the one row handed out, refilled for each
+    return db.ForEachTextRow(sql, listFields(kind), [&](std::span<const QByteArrayView> cells) {
+        row.resize(qsizetype(cells.size()));
+        for (qsizetype i = 0; i < row.size(); ++i)
+            row[i] = cells[i].isNull() ? QString() : QString::fromUtf8(cells[i]);
+        onRow(row);
+    });
 }
 
 bool writeListCsv(ProjectDatabase& db, int kind, const std::function<void(QByteArrayView)>& write)
@@ -231,10 +247,16 @@ bool writeListCsv(ProjectDatabase& db, int kind, const std::function<void(QByteA
 
 QString listToCsv(const ListData& list)
 {
-    QString out = csvHeaderLine(list.columns);
-    for (const QStringList& row : list.rows)
-        out += csvLine(row);
-    return out;
+    // The cells' UTF-8 bytes go to the CSV encoder as they are (as in writeListCsv).
+    QByteArray out = csvHeaderLine(list.columns).toUtf8();
+    QList<QByteArrayView> cells;
+    for (qsizetype r = 0; r < list.rows.size(); ++r) {
+        cells.resize(list.rows.cellCount(r));
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            cells[c] = list.rows.cellUtf8(r, c);
+        appendCsvLine(out, cells);
+    }
+    return QString::fromUtf8(out);
 }
 
 } // namespace kestrel

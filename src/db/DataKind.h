@@ -5,6 +5,8 @@
 #include <Qt>
 #include <functional>
 
+#include "base/RowTexts.h"
+
 namespace kestrel {
 
 class ProjectDatabase;
@@ -55,7 +57,7 @@ struct ListColumn {
 struct ListData {
     int kind = KIND_COORD;
     QList<ListColumn> columns;
-    QList<QStringList> rows;
+    RowTexts rows;
     QStringList headers() const;
 };
 
@@ -71,10 +73,14 @@ QString listQuery(int kind);
 QString kindName(int kind);
 int kindFromName(const QString& name);
 
-/// Reads the rows of the kind's table: texts trimmed, in table order.
-QList<QStringList> fillRows(ProjectDatabase& db, int kind);
+/// Reads the rows of the kind's table: texts trimmed, in table order (the texts
+/// ProjectDatabase::SelectTexts gives, kept as they come from the statement).
+RowTexts fillRows(ProjectDatabase& db, int kind);
 /// Columns and rows of the kind.
 ListData loadList(ProjectDatabase& db, int kind);
+/// The rows loadList() reads, one at a time and never gathered: `onRow` sees each row
+/// as loadList() would hold it. False when the database reported an error.
+bool forEachListRow(ProjectDatabase& db, int kind, const std::function<void(const QStringList& row)>& onRow);
 
 /// The list as the list export writes it: trimmed headers, then one line per row,
 /// cells quoted only where they hold a comma, quote or line break; CR LF line ends.

@@ -314,10 +314,13 @@ QString pointSourceTable(int kind)
     return kind == KIND_JUNIPER_COORD ? QStringLiteral("JuniperCoor") : QStringLiteral("CoorEdit");
 }
 
-QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table)
+QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table, qsizetype limit)
 {
     QList<PointRecord> points;
-    const QList<QStringList> rows = db.SelectTexts(QStringLiteral("select * from ") + table, pointFields(), {}, false);
+    QString sql = QStringLiteral("select * from ") + table;
+    if (limit >= 0)
+        sql += QStringLiteral(" limit ") + QString::number(limit);
+    const QList<QStringList> rows = db.SelectTexts(sql, pointFields(), {}, false);
     points.reserve(rows.size());
     for (const QStringList& r : rows)
         points << PointRecord{r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5)};

@@ -22,8 +22,9 @@ struct PointRecord {
 bool pointExportAccepts(int kind);
 /// "JuniperCoor" for the Juniper coordinate list, else "CoorEdit".
 QString pointSourceTable(int kind);
-/// The points of the table in the order the query returns them.
-QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table);
+/// The points of the table in the order the query returns them; the first `limit`
+/// of them when `limit` is not negative.
+QList<PointRecord> readPoints(ProjectDatabase& db, const QString& table, qsizetype limit = -1);
 
 /// The file's bytes: CR LF line ends, the output encoding; *unencodable counts the
 /// characters written as "?". A DXF starts with a HEADER that names the version and

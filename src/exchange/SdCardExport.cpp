@@ -203,7 +203,8 @@ bool exportSdCard(ProjectDatabase& db, const SdCardOptions& o, IMessageSink& sin
             return false;
         }
     }
-    const SdCardFiles files = buildSdCardFiles(readPoints(db, QStringLiteral("CoorEdit")), o);
+    // A job holds at most kSdCardMaxRecords points: one more tells that the table had more.
+    const SdCardFiles files = buildSdCardFiles(readPoints(db, QStringLiteral("CoorEdit"), kSdCardMaxRecords + 1), o);
     if (files.unencodable > 0)
         sink.message(unencodableNote(files.unencodable), IMessageSink::Icon::Information);
     if (!writeBytesFile(files.dataPath, files.data, sink))

@@ -123,12 +123,15 @@ QStringList coordinateLayoutLabels()
     return out;
 }
 
+int generalExportKind(int kind)
+{
+    return kind == KIND_JUNIPER_COORD ? KIND_COORD : kind;
+}
+
 ListData generalExportList(ProjectDatabase& db, int kind, const ListData& shown)
 {
-    if (kind == KIND_COORD || kind == KIND_JUNIPER_COORD)
-        return loadList(db, KIND_COORD);
-    if (kind == KIND_JUNIPER_HCURVE)
-        return loadList(db, KIND_JUNIPER_HCURVE);
+    if (kind == KIND_COORD || kind == KIND_JUNIPER_COORD || kind == KIND_JUNIPER_HCURVE)
+        return loadList(db, generalExportKind(kind));
     ListData l = shown;
     l.kind = kind;
     return l;
@@ -139,50 +142,55 @@ QString separatorForPath(const QString& path, int separator)
     return QFileInfo(path).suffix() == QLatin1String("csv") ? QStringLiteral(",") : separatorText(separator);
 }
 
-QString generalExportText(const ListData& list, int layout, const QString& sep)
+ExportLineFn generalExportLine(int kind, int columnCount, int layout, const QString& sep)
+{
+    if (kind == KIND_COORD) {
+        const QList<ExportLayout>& layouts = coordLayouts();
+        const QList<int> pos = layouts.at(layout >= 0 && layout < layouts.size() ? layout : 0).positions;
+        return [pos, sep](const QStringList& row) { return joined(row, pos, sep); };
+    }
+    if (kind == KIND_JUNIPER_HCURVE)
+        return [sep](const QStringList& row) { return curveElementLine(row, sep); };
+    return [columnCount, sep](const QStringList& row) {
+        QString line;
+        for (int p = 2; p < columnCount; ++p) {
+            if (p > 2)
+                line += sep;
+            line += cell(row, p);
+        }
+        return line;
+    };
+}
+
+QString exportText(const ListData& list, const ExportLineFn& line)
 {
     QString out;
-    if (list.kind == KIND_COORD) {
-        const QList<ExportLayout>& layouts = coordLayouts();
-        const QList<int>& pos = layouts.at(layout >= 0 && layout < layouts.size() ? layout : 0).positions;
-        for (const QStringList& row : list.rows)
-            out += joined(row, pos, sep) + QLatin1Char('\n');
-    } else if (list.kind == KIND_JUNIPER_HCURVE) {
-        for (const QStringList& row : list.rows)
-            out += curveElementLine(row, sep) + QLatin1Char('\n');
-    } else {
-        const int columns = int(list.columns.size());
-        for (const QStringList& row : list.rows) {
-            QString line;
-            for (int p = 2; p < columns; ++p) {
-                if (p > 2)
-                    line += sep;
-                line += cell(row, p);
-            }
-            out += line + QLatin1Char('\n');
-        }
-    }
+    if (!line)
+        return out;
+    for (qsizetype r = 0; r < list.rows.size(); ++r)
+        out += line(list.rows.row(r)) + QLatin1Char('\n');
     return out;
+}
+
+QString generalExportText(const ListData& list, int layout, const QString& sep)
+{
+    return exportText(list, generalExportLine(list.kind, int(list.columns.size()), layout, sep));
 }
 
 bool fixedLayoutWrites(int kind) { return kind == KIND_JUNIPER_HCURVE || !fixedPositions(kind).isEmpty(); }
 
-QString fixedExportText(const ListData& list)
+ExportLineFn fixedExportLine(int kind)
 {
-    QString out;
     const QString comma = QStringLiteral(",");
-    if (list.kind == KIND_JUNIPER_HCURVE) {
-        for (const QStringList& row : list.rows)
-            out += curveElementLine(row, comma) + QLatin1Char('\n');
-        return out;
-    }
-    const QList<int> pos = fixedPositions(list.kind);
+    if (kind == KIND_JUNIPER_HCURVE)
+        return [comma](const QStringList& row) { return curveElementLine(row, comma); };
+    const QList<int> pos = fixedPositions(kind);
     if (pos.isEmpty())
-        return out;
-    for (const QStringList& row : list.rows)
-        out += joined(row, pos, comma) + QLatin1Char('\n');
-    return out;
+        return {};
+    return [pos, comma](const QStringList& row) { return joined(row, pos, comma); };
 }
+
+QString fixedExportText(const ListData& list) { return exportText(list, fixedExportLine(list.kind)); }
 
 const QList<MeasExport>& measExports()
 {
@@ -213,15 +221,14 @@ const MeasExport* findMeasExport(int commandId)
     return nullptr;
 }
 
-QString measExportText(const ListData& list, const MeasExport& e)
+ExportLineFn measExportLine(const MeasExport& e)
 {
-    QString out;
-    for (const QStringList& row : list.rows) {
+    return [positions = e.positions](const QStringList& row) {
         QString line;
-        for (int i = 0; i < e.positions.size(); ++i) {
+        for (int i = 0; i < positions.size(); ++i) {
             if (i)
                 line += QLatin1Char(',');
-            const int p = e.positions.at(i);
+            const int p = positions.at(i);
             if (p >= 0) {
                 line += cell(row, p);
             } else {
@@ -234,10 +241,11 @@ QString measExportText(const ListData& list, const MeasExport& e)
                 line += QString::fromLatin1(buf);
             }
         }
-        out += line + QLatin1Char('\n');
-    }
-    return out;
+        return line;
+    };
 }
+
+QString measExportText(const ListData& list, const MeasExport& e) { return exportText(list, measExportLine(e)); }
 
 QString unencodableNote(int count) { return QStringLiteral("%1 个字符无法用GBK编码，已写为“?”。").arg(count); }
 
@@ -259,12 +267,60 @@ bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& 
     return true;
 }
 
-bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink)
+ExportFile::ExportFile(const QString& path) : m_file(path), m_pathGiven(!path.isEmpty())
+{
+    m_text.reserve(kPiece + 4096);
+}
+
+ExportFile::~ExportFile() = default;
+
+void ExportFile::addLine(QStringView line)
+{
+    // As writeTextFile: every LF, one inside a field too, is written as CR LF.
+    for (qsizetype lf; (lf = line.indexOf(QLatin1Char('\n'))) >= 0; line = line.mid(lf + 1)) {
+        m_text += line.left(lf);
+        m_text += QLatin1String("\r\n");
+    }
+    m_text += line;
+    m_text += QLatin1String("\r\n");
+    if (m_text.size() >= kPiece)
+        flush();
+}
+
+void ExportFile::flush()
+{
+    int lost = 0;
+    m_file.write(encodeOutput(m_text, &lost));
+    m_lost += lost;
+    m_text.resize(0);
+}
+
+bool ExportFile::finish(IMessageSink& sink)
+{
+    flush();
+    if (m_lost > 0)
+        sink.message(unencodableNote(m_lost), IMessageSink::Icon::Information);
+    if (!m_pathGiven || !m_file.commit().isEmpty()) {
+        sink.message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool writeListExport(ProjectDatabase& db, int kind, const QString& path, const ExportLineFn& line, IMessageSink& sink)
+{
+    ExportFile file(path);
+    if (line && db.IsConnected())
+        forEachListRow(db, kind, [&](const QStringList& row) { file.addLine(line(row)); });
+    return file.finish(sink);
+}
+
+bool writeTextFile(const QString& path, QString text, IMessageSink& sink)
 {
     // Texts built here end their lines with LF alone; a CR inside a field is kept as it is.
-    QString crlf = text;
-    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return writeBytesFile(path, encodeForFile(crlf, sink), sink);
+    // (By value: a text handed over is changed in place, not copied.)
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return writeBytesFile(path, encodeForFile(text, sink), sink);
 }
 
 } // namespace kestrel

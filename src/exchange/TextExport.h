@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/TextCodec.h"
 #include "db/DataKind.h"
+
+#include <functional>
 
 namespace kestrel {
 
@@ -26,6 +29,14 @@ QList<ExportLayout> exportLayouts(int kind);
 /// The eight coordinate layouts of the import dialog (same labels as the export).
 QStringList coordinateLayoutLabels();
 
+/// The text of one row of the list in an export, without its line end.
+using ExportLineFn = std::function<QString(const QStringList& row)>;
+/// The text of each row of `list` followed by "\n" (empty when `line` is empty).
+QString exportText(const ListData& list, const ExportLineFn& line);
+
+/// The kind whose rows the general export writes for `kind` (the Juniper coordinate
+/// list exports the coordinate list).
+int generalExportKind(int kind);
 /// The list the general export writes for `kind` when `shown` is what the list shows:
 /// the coordinate and Juniper coordinate lists export `CoorEdit`, the horizontal curve
 /// list is refilled from its table, every other list is written as shown.
@@ -33,11 +44,15 @@ ListData generalExportList(ProjectDatabase& db, int kind, const ListData& shown)
 /// The separator the general export uses: "," for a file whose extension is exactly
 /// "csv", else the chosen one.
 QString separatorForPath(const QString& path, int separator);
+/// The line of a row in the general export of a list of `kind` with `columnCount` columns.
+ExportLineFn generalExportLine(int kind, int columnCount, int layout, const QString& separator);
 /// Text of the general export (lines end with "\n").
 QString generalExportText(const ListData& list, int layout, const QString& separator);
 
 /// Whether the fixed-layout export writes lines for the kind (others give an empty file).
 bool fixedLayoutWrites(int kind);
+/// The line of a row in the fixed-layout export; empty for a kind that writes none.
+ExportLineFn fixedExportLine(int kind);
 /// Text of the fixed-layout export (lines end with "\n").
 QString fixedExportText(const ListData& list);
 
@@ -52,15 +67,46 @@ struct MeasExport {
 const QList<MeasExport>& measExports();
 const MeasExport* findMeasExport(int kind, const QString& what);
 const MeasExport* findMeasExport(int commandId);
+/// The line of a row in a measurement export.
+ExportLineFn measExportLine(const MeasExport& e);
 /// Text of a measurement export (lines end with "\n").
 QString measExportText(const ListData& list, const MeasExport& e);
 
 /// Writes a text file: line ends as CR LF, in the output encoding (a character the
 /// encoding cannot hold becomes "?" with a note), atomically. On failure shows
 /// "Open file failed!" and returns false; nothing is left at the path then.
-bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink);
+bool writeTextFile(const QString& path, QString text, IMessageSink& sink);
 /// The same for bytes that already hold CR LF line ends and their encoding.
 bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& sink);
+/// An export written line by line and never held whole (100 000 rows take a few
+/// 64 KB pieces): each line ends with CR LF, an LF inside it becomes CR LF too, in the
+/// output encoding, through an atomic file. Writes what writeTextFile writes for the
+/// lines joined by "\n", with the same notes.
+class ExportFile {
+public:
+    explicit ExportFile(const QString& path);
+    ~ExportFile();
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+    void addLine(QStringView line);
+    /// Puts the file in place: the note of characters written as "?", then on failure
+    /// "Open file failed!" (false; the old file stays).
+    bool finish(IMessageSink& sink);
+
+private:
+    static constexpr qsizetype kPiece = 32 * 1024; // characters encoded and written at once
+    void flush();
+    AtomicFile m_file;
+    bool m_pathGiven;
+    QString m_text;
+    int m_lost = 0;
+};
+
+/// Writes the export of `kind`'s list read from the database one row at a time (what
+/// loadList() would hold, never gathered) through an ExportFile. An empty `line`
+/// writes an empty file.
+bool writeListExport(ProjectDatabase& db, int kind, const QString& path, const ExportLineFn& line, IMessageSink& sink);
+
 /// The note shown when characters were written as "?".
 QString unencodableNote(int count);
 /// Text in the output encoding; counts and notes characters that became "?".

@@ -63,6 +63,26 @@ struct CoordinateFields {
     QStringView name, n, e, z, code;
 };
 
+// Hands each line of a file that holds more than blanks to `f` as a view over the
+// text, without its line end (CR LF or LF); `f` returns false to stop.
+template <typename F>
+void forEachTextLine(QStringView all, F&& f)
+{
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!f(line))
+            return;
+    }
+}
+
 // Walks the lines of a coordinate file as views over the text and hands each line's
 // fields to `f`, which returns false to stop. Blank lines are skipped; a line with
 // fewer fields than its layout leaves the missing ones empty.
@@ -81,19 +101,9 @@ void forEachCoordinateLine(const QString& text, int format, int separator, F&& f
         const QStringView t = s.trimmed();
         return t.isEmpty() ? QStringView(u"0") : t;
     };
-    const QStringView all(text);
     QStringView fields[6];
     int number = 0;
-    for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = all.size();
-        QStringView line = all.mid(start, end - start);
-        start = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
+    forEachTextLine(text, [&](QStringView line) {
         qsizetype pos = 0;
         bool rest = false;
         for (int i = 0; i < p.count; ++i) {
@@ -110,10 +120,9 @@ void forEachCoordinateLine(const QString& text, int format, int separator, F&& f
                 pos = next + 1;
             }
         }
-        if (!f(CoordinateFields{++number, fields[p.name].trimmed(), coord(fields[p.n]), coord(fields[p.e]),
-                                coord(fields[p.z]), fields[p.code].trimmed()}))
-            return;
-    }
+        return f(CoordinateFields{++number, fields[p.name].trimmed(), coord(fields[p.n]), coord(fields[p.e]),
+                                  coord(fields[p.z]), fields[p.code].trimmed()});
+    });
 }
 
 /// Stores the rows in `table` after emptying it, in one transaction; on a failure the
@@ -167,21 +176,33 @@ ImportOutcome importCoordinates(ProjectDatabase& db, const ImportOptions& o, con
 ImportOutcome importCodes(ProjectDatabase& db, const ImportOptions& o, const QByteArray& bytes, IMessageSink&)
 {
     const QChar sep = separatorChar(o.separator);
-    ImportOutcome out;
-    out.list.kind = KIND_CODE;
-    out.list.columns = listColumns(KIND_CODE);
     const QString attr = QStringLiteral("Import_Code Data");
-    int number = 0;
-    for (const QString& line : fileLines(decodeFileText(bytes))) {
-        if (line.trimmed().isEmpty())
-            continue;
-        const QStringList f = splitFields(line, sep, 2);
-        out.list.rows << QStringList{QString::number(++number), attr, f.at(0).trimmed(), f.at(1).trimmed()};
-    }
-    if (!replaceTable(db, QStringLiteral("CodeEdit"), tableColumns(QStringLiteral("CodeEdit")), out.list.rows,
-                      {0, 1, 2, 3}))
+    // As the coordinate import: each line goes from the text to the insert, no row is
+    // kept and the list is the table's rows.
+    Transaction t(db);
+    if (!db.ExecuteSql(QStringLiteral("delete from CodeEdit")))
         return {};
-    // The rows just written are the table's rows: the list is read back from there.
+    // CodeEdit: ID, ATTR, then the text before the first separator and the text after
+    // it up to the next one (or the line's end), both trimmed.
+    PreparedInsert insert(db, QStringLiteral("CodeEdit"), tableColumns(QStringLiteral("CodeEdit")));
+    int number = 0;
+    forEachTextLine(decodeFileText(bytes), [&](QStringView line) {
+        const qsizetype first = line.indexOf(sep);
+        const qsizetype second = first < 0 ? -1 : line.indexOf(sep, first + 1);
+        const QStringView code = first < 0 ? line : line.left(first);
+        const QStringView text = first < 0 ? QStringView() : line.mid(first + 1, second < 0 ? -1 : second - first - 1);
+        insert.bind(0, QString::number(++number));
+        insert.bind(1, attr);
+        insert.bind(2, code.trimmed());
+        insert.bind(3, text.trimmed());
+        return insert.exec();
+    });
+    if (!insert.error().isEmpty()) {
+        db.sink().message(insert.error(), IMessageSink::Icon::Error);
+        return {};
+    }
+    if (!t.commit())
+        return {};
     return listInTable(KIND_CODE);
 }
 
@@ -212,6 +233,7 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
     out.list.columns = listColumns(KIND_CARD_COORD);
     const QStringList lines = fileLines(decodeFileText(bytes));
     const QString attr = QStringLiteral("Import_CoorData");
+    QList<QStringList> rows;
     int number = 0;
     // Line 0 is the job header; then two lines per point.
     for (qsizetype i = 1; i < lines.size(); i += 2) {
@@ -222,12 +244,13 @@ ImportOutcome importCardCoordinates(ProjectDatabase& db, const ImportOptions&, c
         const QStringList g = splitFields(i + 1 < lines.size() ? lines.at(i + 1) : QString(), QLatin1Char(','), 4);
         // The five fields stay as written (the job export writes them so), so that an
         // exported job reads back the same; the settings line is read trimmed.
-        out.list.rows << QStringList{QString::number(++number), attr, f.at(0), f.at(2), f.at(1), f.at(3), f.at(4),
-                                     unitLabel(g.at(0).trimmed()), fineReadingLabel(g.at(1).trimmed()),
-                                     g.at(2).trimmed(), g.at(3).trimmed()};
+        rows << QStringList{QString::number(++number), attr, f.at(0), f.at(2), f.at(1), f.at(3), f.at(4),
+                            unitLabel(g.at(0).trimmed()), fineReadingLabel(g.at(1).trimmed()), g.at(2).trimmed(),
+                            g.at(3).trimmed()};
     }
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), out.list.rows,
+    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), rows,
                           {0, 1, 2, 3, 4, 5, 6}, false);
+    out.list.rows = RowTexts(rows);
     return out;
 }
 
@@ -394,6 +417,7 @@ ImportOutcome importCardMeasurements(ProjectDatabase& db, const ImportOptions&, 
     out.list.kind = KIND_CARD_MEAS;
     out.list.columns = listColumns(KIND_CARD_MEAS);
     const QStringList body = cardBodyLines(fileLines(decodeFileText(bytes)));
+    QList<QStringList> rows;
     int number = 0;
     for (qsizetype i = 0; i < body.size(); i += 3) {
         const QString l2 = i + 1 < body.size() ? body.at(i + 1) : QString();
@@ -405,10 +429,11 @@ ImportOutcome importCardMeasurements(ProjectDatabase& db, const ImportOptions&, 
         row.cells[cFine] = fineReadingLabel(row.cells.at(cFine).trimmed());
         row.cells[0] = QString::number(++number);
         row.cells[1] = QStringLiteral("Vega_Meas_") + label;
-        out.list.rows << row.cells;
+        rows << row.cells;
     }
-    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), out.list.rows,
+    out.ok = replaceTable(db, QStringLiteral("CoorEdit"), tableColumns(QStringLiteral("CoorEdit")), rows,
                           {0, 1, cName, cN, cE, cZ, cCode});
+    out.list.rows = RowTexts(rows);
     return out;
 }
 
@@ -525,7 +550,6 @@ ListData parseCoordinateList(const QString& text, int format, int separator)
     list.kind = KIND_COORD;
     list.columns = listColumns(KIND_COORD);
     const QString attr = QStringLiteral("Import_Data");
-    list.rows.reserve(QStringView(text).count(QLatin1Char('\n')) + 1);
     forEachCoordinateLine(text, format, separator, [&](const CoordinateFields& f) {
         list.rows << QStringList{QString::number(f.number), attr, f.name.toString(), f.n.toString(),
                                  f.e.toString(), f.z.toString(), f.code.toString()};

@@ -31,7 +31,7 @@ bool writeList(const QList<QStringList>& rows, const QString& outPath, int layou
     ListData list;
     list.kind = KIND_COORD;
     list.columns = listColumns(KIND_COORD);
-    list.rows = rows;
+    list.rows = RowTexts(rows);
     return writeTextFile(outPath, generalExportText(list, layout, separatorText(separator)), sink);
 }
 
@@ -70,7 +70,7 @@ bool transformCoordinateFile(Transformer& t, const QString& inPath, const QStrin
         sink.message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Error);
         return false;
     }
-    QList<QStringList> rows = parseCoordinateList(decodeFileText(f.readAll()), layout, separator).rows;
+    QList<QStringList> rows = parseCoordinateList(decodeFileText(f.readAll()), layout, separator).rows.toList();
     QStringList errors;
     if (!transformCoordinateRows(t, &rows, &errors)) {
         reportFailures(errors, sink);

@@ -373,10 +373,10 @@ QString CFieldBookWriter::text(int row, const char* field) const
 {
     if (row < 0 || row >= m_list.rows.size())
         return QString();
-    const QStringList& cells = m_list.rows.at(row);
-    for (int i = 0; i < m_list.columns.size() && i < cells.size(); ++i)
+    const qsizetype cells = m_list.rows.cellCount(row);
+    for (int i = 0; i < m_list.columns.size() && i < cells; ++i)
         if (m_list.columns.at(i).field == QLatin1String(field))
-            return cells.at(i).trimmed();
+            return m_list.rows.cell(row, i).trimmed();
     return QString();
 }
 

@@ -22,7 +22,7 @@ bool chosenRow(CMainFrame& frame, QStringList* row)
         frame.statusBar()->showMessage(QStringLiteral("请先选择一条记录"), 5000);
         return false;
     }
-    *row = rows.at(index);
+    *row = rows.row(index);
     return true;
 }
 

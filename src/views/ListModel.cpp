@@ -6,10 +6,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_list.rows.size())
         return QVariant();
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        const QStringList& row = m_list.rows.at(index.row());
-        return index.column() < row.size() ? row.at(index.column()) : QString();
-    }
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return m_list.rows.cell(index.row(), index.column());
     if (role == Qt::TextAlignmentRole && index.column() < m_list.columns.size())
         return int(m_list.columns.at(index.column()).align | Qt::AlignVCenter);
     return QVariant();
@@ -62,7 +60,7 @@ void ListModel::clearRows()
     endResetModel();
 }
 
-void ListModel::appendRows(QList<QStringList> rows)
+void ListModel::appendRows(RowTexts rows)
 {
     if (rows.isEmpty())
         return;
@@ -73,7 +71,7 @@ void ListModel::appendRows(QList<QStringList> rows)
         return;
     }
     beginInsertRows(QModelIndex(), int(m_list.rows.size()), int(m_list.rows.size() + rows.size() - 1));
-    m_list.rows.append(std::move(rows));
+    m_list.rows.append(rows);
     endInsertRows();
 }
 

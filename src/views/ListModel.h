@@ -27,7 +27,7 @@ public:
     /// Columns of the kind, no rows.
     void setColumns(int kind);
     void clearRows();
-    void appendRows(QList<QStringList> rows);
+    void appendRows(RowTexts rows);
 
 Q_SIGNALS:
     void kindChanged(int kind);

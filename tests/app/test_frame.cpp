@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(m_frame->listView()->kind(), int(KIND_CODE));
         const ListData& l = m_frame->listView()->listData();
         QCOMPARE(l.headers(), QStringList({"序号", "列表属性", "编号", "编码"}));
-        QCOMPARE(l.rows, QList<QStringList>({{"1", "Manual_Input_Data", "7", "树"}}));
+        QCOMPARE(l.rows.toList(), QList<QStringList>({{"1", "Manual_Input_Data", "7", "树"}}));
         // The menu entry of the same id gives the same list.
         m_frame->listView()->ShowKind(KIND_COORD);
         m_frame->commands().action(57639)->trigger();

@@ -1,8 +1,10 @@
-// Text encodings, fixed-width GBK fields, CSV cells and atomic file writes.
+// Text encodings, fixed-width GBK fields, CSV cells, compact rows of texts and atomic
+// file writes.
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "base/Csv.h"
+#include "base/RowTexts.h"
 #include "base/TextCodec.h"
 #include "support/TestSupport.h"
 
@@ -39,6 +41,57 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1), QStringList({"c", ""}));
         QCOMPARE(rows.at(2), QStringList({"d\r\ne", "f"}));
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::newRow("none") << QList<QStringList>{};
+        QTest::newRow("null apart from empty") << QList<QStringList>{{QString(), "", " x "}, {"", QString()}};
+        QTest::newRow("rows of any length") << QList<QStringList>{{"a"}, {}, {"b", "c", "d"}, {}};
+        QTest::newRow("non-ASCII") << QList<QStringList>{{"导1", "\u3000全角\u3000", "é"}, {"a,b", "\r\n"}};
+    }
+    void rowTexts()
+    {
+        QFETCH(QList<QStringList>, rows);
+        auto same = [](const QList<QStringList>& a, const QList<QStringList>& b) {
+            if (a != b)
+                return false;
+            for (qsizetype r = 0; r < a.size(); ++r)
+                for (qsizetype c = 0; c < a.at(r).size(); ++c)
+                    if (a.at(r).at(c).isNull() != b.at(r).at(c).isNull())
+                        return false;
+            return true;
+        };
+        const RowTexts texts(rows);
+        QCOMPARE(texts.size(), rows.size());
+        QVERIFY(same(texts.toList(), rows));
+        // The same rows given as UTF-8 bytes (a null view for a null cell).
+        RowTexts bytes;
+        for (const QStringList& row : rows) {
+            QList<QByteArray> utf8;
+            for (const QString& s : row)
+                utf8 << s.toUtf8();
+            QList<QByteArrayView> cells;
+            for (qsizetype c = 0; c < row.size(); ++c)
+                cells << (row.at(c).isNull() ? QByteArrayView() : QByteArrayView(utf8.at(c).constData(), utf8.at(c).size()));
+            bytes.append(cells);
+        }
+        QVERIFY(bytes == texts);
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QCOMPARE(texts.cellCount(r), rows.at(r).size());
+            QVERIFY(texts.cell(r, rows.at(r).size()).isNull());
+            for (qsizetype c = 0; c < rows.at(r).size(); ++c) {
+                QCOMPARE(texts.cellUtf8(r, c).isNull(), rows.at(r).at(c).isNull());
+                QCOMPARE(texts.cellUtf8(r, c), rows.at(r).at(c).toUtf8());
+            }
+        }
+        // Appending, also a list to itself.
+        RowTexts doubled = texts;
+        doubled.append(doubled);
+        QVERIFY(same(doubled.toList(), rows + rows));
+        doubled.clear();
+        QVERIFY(doubled.isEmpty() && doubled == RowTexts());
     }
 
     void gbkRoundTrip()

@@ -186,7 +186,7 @@ private slots:
         // The main window's list shows the point from the table.
         m_frame->listView()->FillFromTable(KIND_COORD);
         bool found = false;
-        for (const QStringList& row : m_frame->listView()->listData().rows)
+        for (const QStringList& row : m_frame->listView()->listData().rows.toList())
             found = found || (row.contains(QStringLiteral("P1")) && row.contains(QStringLiteral("967.030")));
         QVERIFY(found);
         // Circle taken as oriented: S2's shot too.

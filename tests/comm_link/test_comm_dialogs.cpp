@@ -213,7 +213,7 @@ private slots:
         const ListData& list = m_frame->listView()->listData();
         QCOMPARE(list.kind, int(KIND_COORD));
         QCOMPARE(list.rows.size(), 2);
-        QVERIFY(list.rows[0].contains(QStringLiteral("P1")) && list.rows[1].contains(QStringLiteral("K2")));
+        QVERIFY(list.rows.row(0).contains(QStringLiteral("P1")) && list.rows.row(1).contains(QStringLiteral("K2")));
         QCOMPARE(sqliteShell(dbPath(), QStringLiteral("select SN from CoorEdit order by ID;")), QByteArray("P1\nP2\n"));
         QCOMPARE(m_frame->statusBar()->currentMessage(), QStringLiteral("已接收 2 条记录"));
     }

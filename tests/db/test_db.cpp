@@ -217,8 +217,8 @@ private slots:
         QVERIFY(db.InsertRow("AlderSurLine", cols, {2, "Manual_Input_Data", "2", "100"}));
         const ListData l = loadList(db, KIND_ALDER_ALIGNMENT);
         QCOMPARE(l.rows.size(), 2);
-        QCOMPARE(l.rows.at(0), QStringList({"2", "Manual_Input_Data", "2", "100", "", "", ""}));
-        QCOMPARE(l.rows.at(1).at(1), QStringLiteral("Manual_Input_Data"));
+        QCOMPARE(l.rows.row(0), QStringList({"2", "Manual_Input_Data", "2", "100", "", "", ""}));
+        QCOMPARE(l.rows.cell(1, 1), QStringLiteral("Manual_Input_Data"));
         // Kinds filled by an import alone list their columns and no rows.
         QVERIFY(loadList(db, KIND_USB).rows.isEmpty());
     }

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(m_app->m_strFilePath, path);
         QCOMPARE(m_app->m_strFileName, QStringLiteral("pts.txt"));
         QCOMPARE(view()->model().rowCount(), 2);
-        QCOMPARE(view()->listData().rows.at(0), QStringList({"1", "Import_Data", "A1", "10.25", "20.5", "3", "TR"}));
+        QCOMPARE(view()->listData().rows.row(0), QStringList({"1", "Import_Data", "A1", "10.25", "20.5", "3", "TR"}));
 
         // A traverse file: its list, and the closure summary in the remark pane.
         importWith(4, 5, 0, dataPath("exchange/traverse.led"));

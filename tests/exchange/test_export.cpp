@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/TextCodec.h"
 #include "db/ProjectDatabase.h"
+#include "db/Schema.h"
 #include "exchange/ImportRegistry.h"
 #include "exchange/PointExport.h"
 #include "exchange/SdCardExport.h"
@@ -36,6 +37,30 @@ class TestExport : public QObject {
         addPoint("CoorEdit", {"1", "Import_Data", "P1", "3512345.678", "512345.123", "45.600", "TREE"});
         addPoint("CoorEdit", {"2", "Import_Data", "控制点A", "100", "200", "10.5", ""});
         addPoint("CoorEdit", {"5", "Manual", "K3", "abc", "", "7", " WALL "});
+    }
+    /// Stores `count` generated points: plain ones, and names, codes and coordinates
+    /// that need trimming, fail to read as numbers, hold line breaks, commas, Chinese or
+    /// characters GBK lacks. Returns them as stored.
+    QList<QStringList> storeManyPoints(int count)
+    {
+        const QStringList names = {"P", "控制点", "two\r\nlines", " pad ", "😀"};
+        const QStringList numbers = {"3512345.678", " 12.5 ", "+7", "-0.0005", "1e3", "abc", "", "nan", "1,5", "１２"};
+        const QStringList codes = {"TREE", " WALL ", "", "路灯", "a,b"};
+        QList<QStringList> points;
+        Transaction t(*m_db);
+        for (int i = 1; i <= count; ++i) {
+            const bool plain = i % 10 != 0;
+            const QStringList p = {QString::number(i), "Import_Data",
+                                   plain ? QStringLiteral("P%1").arg(i) : names.at(i / 10 % names.size()) + QString::number(i),
+                                   plain ? QString::number(3512345.678 + i * 0.013, 'f', 3) : numbers.at(i / 10 % numbers.size()),
+                                   plain ? QString::number(512345.1 + i * 0.029, 'f', 4) : numbers.at(i / 20 % numbers.size()),
+                                   plain ? QString::number(45.6 + i % 100 * 0.01, 'f', 2) : numbers.at(i / 30 % numbers.size()),
+                                   codes.at(i % codes.size())};
+            addPoint("CoorEdit", p);
+            points << p;
+        }
+        t.commit();
+        return points;
     }
     void compareFile(const QString& path, const QString& expected)
     {
@@ -156,8 +181,9 @@ private slots:
         QCOMPARE(measExportText(b, *findMeasExport(32788)), QStringLiteral("b2,b11,b12,5,b7\n"));
         // sqrt(5² − 3²) = 4; a text that is not a number reads as 0.
         QCOMPARE(measExportText(b, *findMeasExport(32785)), QStringLiteral("b2,b11, 3 ,4.0000,b7\n"));
-        b.rows[0][9] = "x";
-        b.rows[0][13] = "2.5";
+        birch[9] = "x";
+        birch[13] = "2.5";
+        b.rows = {birch};
         QCOMPARE(measExportText(b, *findMeasExport(32785)), QStringLiteral("b2,b11,x,2.5000,b7\n"));
         QCOMPARE(findMeasExport(KIND_BIRCH_MEAS, "hd")->commandId, 32785);
         QCOMPARE(measExportText(ListData{KIND_VEGA_MEAS, {}, {}}, *findMeasExport(32784)), QString());
@@ -201,25 +227,7 @@ private slots:
         QFETCH(int, format);
         QFETCH(bool, utf8);
         setOutputEncoding(utf8 ? Encoding::Utf8 : Encoding::Gbk);
-        const QStringList names = {"P", "控制点", "two\r\nlines", " pad ", "😀"};
-        const QStringList numbers = {"3512345.678", " 12.5 ", "+7", "-0.0005", "1e3", "abc", "", "nan", "1,5", "１２"};
-        const QStringList codes = {"TREE", " WALL ", "", "路灯", "a,b"};
-        QList<QStringList> points;
-        {
-            Transaction t(*m_db);
-            for (int i = 1; i <= 15000; ++i) {
-                const bool plain = i % 10 != 0;
-                const QStringList p = {QString::number(i), "Import_Data",
-                                       plain ? QStringLiteral("P%1").arg(i) : names.at(i / 10 % names.size()) + QString::number(i),
-                                       plain ? QString::number(3512345.678 + i * 0.013, 'f', 3) : numbers.at(i / 10 % numbers.size()),
-                                       plain ? QString::number(512345.1 + i * 0.029, 'f', 4) : numbers.at(i / 20 % numbers.size()),
-                                       plain ? QString::number(45.6 + i % 100 * 0.01, 'f', 2) : numbers.at(i / 30 % numbers.size()),
-                                       codes.at(i % codes.size())};
-                addPoint("CoorEdit", p);
-                points << p;
-            }
-            QVERIFY(t.commit());
-        }
+        const QList<QStringList> points = storeManyPoints(15000);
         const auto fmt = [](double v) { return QString::asprintf("%.3f", v); };
         const auto group = [](const QString& text, double* v) {
             const QString t = text.trimmed();
@@ -266,6 +274,74 @@ private slots:
             messages.prepend(unencodableNote(lost));
         QCOMPARE(m_sink.messages, messages);
         setOutputEncoding(Encoding::Gbk);
+    }
+
+    // The command-line exports stream the rows from the database into the file; what
+    // they write must be what the list's texts give, byte for byte, on many rows.
+    void listExportsOfManyRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("utf8");
+        for (const bool utf8 : {false, true}) {
+            const char* enc = utf8 ? "utf8" : "gbk";
+            QTest::addRow("general layout 6, tab %s", enc) << int(KIND_COORD) << "general 5 \t" << utf8;
+            QTest::addRow("general comma %s", enc) << int(KIND_COORD) << "general 0 ," << utf8;
+            QTest::addRow("general measurement list %s", enc) << int(KIND_VEGA_MEAS) << "general 0 ," << utf8;
+            QTest::addRow("fixed %s", enc) << int(KIND_COORD) << "fixed" << utf8;
+            QTest::addRow("measurement hd %s", enc) << int(KIND_VEGA_MEAS) << "meas 32787" << utf8;
+            QTest::addRow("measurement angle %s", enc) << int(KIND_VEGA_MEAS) << "meas 32784" << utf8;
+        }
+    }
+    void listExportsOfManyRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, how);
+        QFETCH(bool, utf8);
+        setOutputEncoding(utf8 ? Encoding::Utf8 : Encoding::Gbk);
+        const QList<QStringList> points = storeManyPoints(12000);
+        if (kind == KIND_VEGA_MEAS) {
+            // Every column of the measurement table from the generated texts.
+            m_db->ExecuteSql(QStringLiteral("delete from DogwoodMeas"));
+            const QStringList columns = tableColumns(QStringLiteral("DogwoodMeas"));
+            Transaction t(*m_db);
+            for (const QStringList& p : points) {
+                QVariantList row;
+                for (int c = 0; c < columns.size(); ++c)
+                    row << (c == 0 ? QVariant(p.at(0).toInt()) : QVariant(p.at((c + 1) % p.size())));
+                QVERIFY(m_db->InsertRow(QStringLiteral("DogwoodMeas"), columns, row));
+            }
+            QVERIFY(t.commit());
+        }
+        const QStringList h = how.split(' ');
+        const ListData list = loadList(*m_db, kind);
+        QCOMPARE(list.rows.size(), points.size());
+        ExportLineFn line;
+        if (h.at(0) == "general")
+            line = generalExportLine(kind, int(list.columns.size()), h.at(1).toInt(), h.at(2));
+        else if (h.at(0) == "fixed")
+            line = fixedExportLine(kind);
+        else
+            line = measExportLine(*findMeasExport(h.at(1).toInt()));
+
+        QVERIFY(writeTextFile(out("whole"), exportText(list, line), m_sink));
+        const QStringList wholeMessages = m_sink.messages;
+        m_sink.clear();
+        QVERIFY(writeListExport(*m_db, kind, out("streamed"), line, m_sink));
+        const QByteArray streamed = readFile(out("streamed"));
+        QVERIFY(streamed.size() > 100000);
+        QCOMPARE(streamed, readFile(out("whole")));
+        QCOMPARE(m_sink.messages, wholeMessages);
+        setOutputEncoding(Encoding::Gbk);
+    }
+
+    void listExportRefusesAMissingFolder()
+    {
+        storePoints();
+        const QString path = out("no/such/folder/x.txt");
+        QVERIFY(!writeListExport(*m_db, KIND_COORD, path, fixedExportLine(KIND_COORD), m_sink));
+        QCOMPARE(m_sink.messages, QStringList{"Open file failed!"});
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void pointFilesSourceAndRefusal()
@@ -464,8 +540,8 @@ for e in doc.modelspace():
             QCOMPARE(after.at(i).z, before.at(i).z);
             QCOMPARE(after.at(i).code, before.at(i).code); // " WALL " keeps its blanks
         }
-        QCOMPARE(r.list.rows.first().at(7), QStringLiteral("美国英尺英寸（USFTIN）"));
-        QCOMPARE(r.list.rows.first().at(8), QStringLiteral("0.2mm（0.001ft）"));
+        QCOMPARE(r.list.rows.cell(0, 7), QStringLiteral("美国英尺英寸（USFTIN）"));
+        QCOMPARE(r.list.rows.cell(0, 8), QStringLiteral("0.2mm（0.001ft）"));
     }
 
     void encodingNamesAndHeaderDate()

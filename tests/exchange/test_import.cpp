@@ -49,7 +49,7 @@ class TestImport : public QObject {
     static QString cell(const ListData& l, int row, const QString& header)
     {
         const int col = int(l.headers().indexOf(header));
-        return col < 0 || row >= l.rows.size() ? QStringLiteral("<none>") : l.rows.at(row).value(col);
+        return col < 0 || row >= l.rows.size() ? QStringLiteral("<none>") : l.rows.cell(row, col);
     }
 
 private slots:
@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(r.list.kind, int(KIND_COORD));
         QCOMPARE(table("select * from CoorEdit order by ID"),
                  QStringList({"1|Import_Data|A1|10.5|20.25|3|TR", "2|Import_Data|B2|0|0|0|"}));
-        QCOMPARE(r.list.rows.first(), QStringList({"1", "Import_Data", "A1", "10.5", "20.25", "3", "TR"}));
+        QCOMPARE(r.list.rows.row(0), QStringList({"1", "Import_Data", "A1", "10.5", "20.25", "3", "TR"}));
     }
 
     void coordinateEdgeCases()
@@ -118,16 +118,21 @@ private slots:
     // A large generated file, imported as the window and kestrel-cli import it, against
     // rows made line by line by splitting at the separator: the first fields of the
     // layout, missing ones empty, texts trimmed, an empty N, E or Z "0".
+    // The code file (type 1) alike: the first two fields, trimmed.
     void largeCoordinateFileRowByRow_data()
     {
+        QTest::addColumn<int>("type");
         QTest::addColumn<int>("layout");
         QTest::addColumn<int>("sep");
-        QTest::newRow("5 fields, comma") << 0 << 0;
-        QTest::newRow("6 fields, blank") << 5 << 1;
-        QTest::newRow("5 fields, tab") << 3 << 2;
+        QTest::newRow("5 fields, comma") << 0 << 0 << 0;
+        QTest::newRow("6 fields, blank") << 0 << 5 << 1;
+        QTest::newRow("5 fields, tab") << 0 << 3 << 2;
+        QTest::newRow("codes, blank") << 1 << 0 << 1;
+        QTest::newRow("codes, comma") << 1 << 0 << 0;
     }
     void largeCoordinateFileRowByRow()
     {
+        QFETCH(int, type);
         QFETCH(int, layout);
         QFETCH(int, sep);
         const QChar sepChar = QStringLiteral(", \t").at(sep);
@@ -153,20 +158,26 @@ private slots:
             QStringList f = line.split(sepChar);
             while (f.size() < p[0])
                 f << QString();
+            if (type == 1) {
+                expected << QStringList{QString::number(expected.size() + 1), "Import_Code Data", f.at(0).trimmed(),
+                                        f.at(1).trimmed()};
+                continue;
+            }
             auto coord = [](const QString& v) { return v.trimmed().isEmpty() ? QStringLiteral("0") : v.trimmed(); };
             expected << QStringList{QString::number(expected.size() + 1), "Import_Data", f.at(p[1]).trimmed(),
                                     coord(f.at(p[2])), coord(f.at(p[3])), coord(f.at(p[4])), f.at(p[5]).trimmed()};
         }
         const QString path = file("large.txt", text.toUtf8());
-        const ImportOutcome r = import(0, layout, sep, path);
+        const ImportOutcome r = import(type, layout, sep, path);
         QVERIFY(r.ok);
         QCOMPARE(r.list.rows.size(), expected.size());
-        QCOMPARE(r.list.rows, expected);
+        QCOMPARE(r.list.rows.toList(), expected);
         m_db.reset(); // kestrel-cli opens the file itself
-        const CliResult cli = runCli({"--db", m_dir.filePath(QStringLiteral("Adjustment.db")), "import", "--type", "0",
-                                      "--format", QString::number(layout), "--sep", QString::number(sep), path});
+        const CliResult cli = runCli({"--db", m_dir.filePath(QStringLiteral("Adjustment.db")), "import", "--type",
+                                      QString::number(type), "--format", QString::number(layout), "--sep", QString::number(sep), path});
         QCOMPARE(cli.exitCode, 0);
-        QCOMPARE(cli.out, listToCsv(ListData{KIND_COORD, listColumns(KIND_COORD), expected}).toUtf8());
+        const int kind = type == 1 ? KIND_CODE : KIND_COORD;
+        QCOMPARE(cli.out, listToCsv(ListData{kind, listColumns(kind), RowTexts(expected)}).toUtf8());
         QVERIFY(m_sink.messages.isEmpty());
     }
 
@@ -185,7 +196,7 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(r.list.kind, int(KIND_CARD_COORD));
         QCOMPARE(r.list.rows.size(), 2);
-        QCOMPARE(r.list.rows.at(0), QStringList({"1", "Import_CoorData", "A1", "2000.250", "1000.500", "30.125", "CP",
+        QCOMPARE(r.list.rows.row(0), QStringList({"1", "Import_CoorData", "A1", "2000.250", "1000.500", "30.125", "CP",
                                                  "国际英尺（FEET）", "1mm（0.005ft）", "1", "0"}));
         QCOMPARE(cell(r.list, 1, "精读数"), QStringLiteral("0.2mm（0.001ft）"));
         // Numbers as read: no conversion from feet.
@@ -199,7 +210,7 @@ private slots:
         // The five fields as the job export writes them, blanks included.
         const ImportOutcome r = import(2, 1, 0, file("card.txt", QStringLiteral(" K1,1,\r\nP1 ,1.500, 2.500,3.000, 界址 ,\r\n0,0,1,0\r\n").toUtf8()));
         QVERIFY(r.ok);
-        QCOMPARE(r.list.rows.at(0).mid(2, 5), QStringList({"P1 ", " 2.500", "1.500", "3.000", " 界址 "}));
+        QCOMPARE(r.list.rows.row(0).mid(2, 5), QStringList({"P1 ", " 2.500", "1.500", "3.000", " 界址 "}));
         QCOMPARE(table("select SN, NCOOR, ECOOR, ZCOOR, CODE from CoorEdit"), QStringList({"P1 | 2.500|1.500|3.000| 界址 "}));
     }
 
@@ -252,11 +263,11 @@ private slots:
         QVERIFY(r.ok);
         QCOMPARE(r.list.kind, int(KIND_TRAVERSE_IMPORT));
         QCOMPARE(r.list.rows.size(), 4);
-        QCOMPARE(r.list.rows.at(0), QStringList({"1", "Lyra_Traverse", "测站", "T1", "1000.000", "2000.000", "50.000", "1.500"})
+        QCOMPARE(r.list.rows.row(0), QStringList({"1", "Lyra_Traverse", "测站", "T1", "1000.000", "2000.000", "50.000", "1.500"})
                                         + QStringList(12));
-        QCOMPARE(r.list.rows.at(1), QStringList({"2", "Lyra_Traverse", "后视点", "", "900.000", "1900.000", "49.000", "",
+        QCOMPARE(r.list.rows.row(1), QStringList({"2", "Lyra_Traverse", "后视点", "", "900.000", "1900.000", "49.000", "",
                                                  "后视点定向", "45.0000", "T0", "1.600", "", "", "", "", "", "", "", ""}));
-        QCOMPARE(r.list.rows.at(2), QStringList({"3", "Lyra_Traverse", "测量点", "", "", "", "", "", "", "", "", "1.700",
+        QCOMPARE(r.list.rows.row(2), QStringList({"3", "Lyra_Traverse", "测量点", "", "", "", "", "", "", "", "", "1.700",
                                                  "bbff,bffb-b0", "3", "T2", "120.3000", "89.5500", "150.123", "150.100", "2.345"}));
         QCOMPARE(cell(r.list, 3, "测量模式"), QStringLiteral("碎步点"));
         const QString gap(8, QLatin1Char(' '));

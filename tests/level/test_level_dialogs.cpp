@@ -190,7 +190,7 @@ private slots:
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.messages.join('|')));
         QCOMPARE(m_frame->listView()->listData().kind, int(KIND_QUILL));
         QCOMPARE(m_frame->listView()->listData().rows.size(), 2);
-        QCOMPARE(m_frame->listView()->listData().rows.at(1).at(1), QString("Quill_DATA2"));
+        QCOMPARE(m_frame->listView()->listData().rows.cell(1, 1), QString("Quill_DATA2"));
         QVERIFY(dlg->downloadButton()->isEnabled());
 
         // A file that never comes: "通讯超时", QuillMeas as it was, the buttons back.

@@ -149,7 +149,7 @@ private slots:
         QVERIFY(m_sink.messages.isEmpty());
         QCOMPARE(edit->isVisible(), kind == KIND_JUNIPER_VCURVE); // the vertical curve stays open
         QCOMPARE(list()->listData().rows.size(), 1);
-        QVERIFY(list()->listData().rows.first().contains(QStringLiteral("2")));
+        QVERIFY(list()->listData().rows.row(0).contains(QStringLiteral("2")));
         edit->close();
     }
 
@@ -273,7 +273,7 @@ private slots:
         dlg->finishButton()->click();
         QVERIFY(!dlg->isVisible());
         QCOMPARE(rows("select LENGTH from JuniperVerCurve"), QStringLiteral("0.000"));
-        QCOMPARE(list()->listData().rows.first().last(), QStringLiteral("0.000"));
+        QCOMPARE(list()->listData().rows.row(0).last(), QStringLiteral("0.000"));
     }
 
     void plotToolsAndPanel()
@@ -452,7 +452,7 @@ private slots:
         QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.messages.join('|')));
 
         QStringList listed;
-        for (const QStringList& row : list()->listData().rows)
+        for (const QStringList& row : list()->listData().rows.toList())
             listed << row.value(2);
         QCOMPARE(listed, names);
         QStringList plotted;

@@ -82,8 +82,8 @@ inline void importBytes(int type, int format, int separator, const QByteArray& b
     const kestrel::ImportOutcome r = (*fn)(db, o, bytes, *sink);
     if (!r.ok)
         __builtin_trap();
-    for (const QStringList& row : r.list.rows)
-        if (row.size() != r.list.columns.size())
+    for (qsizetype row = 0; row < r.list.rows.size(); ++row)
+        if (r.list.rows.cellCount(row) != r.list.columns.size())
             __builtin_trap();
     sink->clear();
 }

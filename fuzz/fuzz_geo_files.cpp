@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     CoordSystem named;
     parseSystem(text.left(200), &named, &error);
-    QList<QStringList> rows = parseCoordinateList(text, pick % 8, (pick / 8) % 3).rows.mid(0, 50);
+    QList<QStringList> rows = parseCoordinateList(text, pick % 8, (pick / 8) % 3).rows.toList().mid(0, 50);
     Transformer t;
     if (t.setup(from, to, {}, &error))
         transformCoordinateRows(t, &rows, &errors);

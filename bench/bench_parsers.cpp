@@ -1,5 +1,6 @@
 // Parse and store of large total-station downloads: 100 000 Lyra measurement records,
-// and a 10 MB GTS measurement download (blocks of 136 bytes).
+// a 10 MB GTS measurement download (blocks of 136 bytes), 100 000 Birch/Cedar records
+// and an SSS job of 100 000 records.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -62,6 +63,39 @@ QByteArray gtsDownload(qsizetype bytes)
     return out;
 }
 
+// Birch/Cedar download records: points, stations, angles and distances.
+QByteArray birchText(int records)
+{
+    QByteArray t;
+    t.reserve(records * 50);
+    for (int i = 0; i < records; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 4) {
+        case 0: t += "C,STN" + n + ",PT,3512345.678,512345.678,50.123,01.550,\r\n"; break;
+        case 1: t += "B,P" + n + ",TREE,3512400.000,512400.000,51.000,001.600,\r\n"; break;
+        case 2: t += "D,P" + n + ",C5,90.0000,180.0000,1.500 ,\r\n"; break;
+        default: t += "E,P" + n + ",C7,89.5959,12.3456,1.700,0045.678,\r\n"; break;
+        }
+    }
+    return t;
+}
+
+// An SSS job: a station, then pairs of a sighting line and its observation line.
+QByteArray sssText(int records)
+{
+    QByteArray t = "JOB     BENCH\r\nUNITS   M,d\r\nSTN     S1,01.500,BASE\r\nXYZ     1000.000,2000.000,50.000,\r\n";
+    t.reserve(records * 50);
+    for (int i = 1; i < records; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 3) {
+        case 0: t += "SS      P" + n + ",1.700,TREE\r\nSD      45.3015,87.3015,123.456,\r\n"; break;
+        case 1: t += "SS      P" + n + ",1.800,\r\nHD      90.0000,45.0000,100.000,\r\n"; break;
+        default: t += "BS      B" + n + ",1.600,\r\nHV      0.0000,90.0000,\r\n"; break;
+        }
+    }
+    return t;
+}
+
 void parseAndStore(benchmark::State& state, int kind, int category, const QByteArray& received)
 {
     QTemporaryDir dir;
@@ -119,6 +153,16 @@ void BM_GtsMeas10MB_ParseOnly(benchmark::State& state)
     }
 }
 
+void BM_BirchMeas100k_ParseAndStore(benchmark::State& state)
+{
+    parseAndStore(state, KIND_BIRCH_MEAS, 0, birchText(100000));
+}
+
+void BM_SssMeas100k_ParseAndStore(benchmark::State& state)
+{
+    parseAndStore(state, KIND_VEGA_MEAS, 3, sssText(100000));
+}
+
 } // namespace
 
 BENCHMARK(BM_AlderMeas100k_ParseAndStore)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -126,5 +170,7 @@ BENCHMARK(BM_AlderMeas100k_StoreIntoEmptyTables)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_AlderMeas100k_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GtsMeas10MB_ParseAndStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GtsMeas10MB_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BirchMeas100k_ParseAndStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SssMeas100k_ParseAndStore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

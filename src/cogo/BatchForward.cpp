@@ -400,12 +400,8 @@ bool forwardFromFile(const QString& format, const QByteArray& bytes, const QHash
     const TableRows* rows = parsed.rowsOf(measTableName(table));
     QList<QStringList> texts;
     if (rows)
-        for (const QVariantList& r : rows->rows) {
-            QStringList cells;
-            for (const QVariant& v : r)
-                cells << v.toString();
-            texts << cells;
-        }
+        for (qsizetype r = 0; r < rows->rowCount(); ++r)
+            texts << rows->rowTexts(r);
     *result = computeForward(table, rows ? rows->columns : QStringList(), texts, known, options);
     return true;
 }

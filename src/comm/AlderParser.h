@@ -23,6 +23,8 @@ ParsedRows ParseAlderSurLine(const QString& text);
 /// A number text without its leading zeros before the point: "0012.50" gives "12.50",
 /// "000.5" and ".5" give "0.5"; a text without a point (or empty) is returned as it is.
 QString TrimLeadingZeros(const QString& text);
+/// TrimLeadingZeros of a text, appended to `rows` as a text cell.
+void AddTrimmedNumber(TableRows& rows, QStringView text);
 /// The program that recorded a measurement, by its number (leading digits of the field).
 QString ProgramName(const QString& field);
 /// The name of a measurement record type; some types look at their first data field.

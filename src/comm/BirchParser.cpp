@@ -135,12 +135,11 @@ ParsedRows parseBirch(const QString& text, const QString& coorAttr, const Layout
         for (const Put& put : layouts.value(type.at(0).unicode()))
             c[put.col] = take(line, put.take, put.field);
         c[SN] = trimRight(c[SN]);
-        QVariantList row;
-        row.reserve(COLS + 2);
-        row << ++id << QStringLiteral("Vega/Lyra_") + kind;
+        t.addInt(++id);
+        t.addText(QStringLiteral("Vega/Lyra_") + kind);
         for (const QString& v : c)
-            row << v;
-        t.rows.append(std::move(row));
+            t.addText(v);
+        t.endRow();
     }
     out.tables = {std::move(t)};
     return out;

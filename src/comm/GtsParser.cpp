@@ -482,22 +482,34 @@ QString DecodeGtsMeas(const QByteArray& unblocked)
 ParsedRows ParseGtsMeas(const QByteArray& received)
 {
     TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
+    TableRows::Cell attrs[COORD_OBS + 1];
+    for (int k = STATION; k <= COORD_OBS; ++k)
+        attrs[k] = meas.sharedText(measKind(k).attr);
     int id = 0;
-    forEachMeasRecord(GtsRecords(received), [&](MeasRecord& r) {
+    forEachMeasRecord(GtsRecords(received), [&](const MeasRecord& r) {
         const MeasKind& kind = measKind(r.kind);
-        QString c[COLS];
-        c[SN] = std::move(r.name);
+        QStringView c[COLS];
+        c[SN] = r.name;
         for (qsizetype i = 0; i < kind.columns.size(); ++i) {
             const int col = kind.columns[i];
             if (col == SKIP)
                 continue;
-            QString v = std::move(r.values[i]);
+            QStringView v = r.values[i];
             // The last value ends the record: blanks at its end are not part of it.
-            if (i + 1 == kind.columns.size() && !v.isEmpty() && v.back().isSpace())
-                v = trimRight(v);
-            c[col] = isNumericColumn(col) ? TrimLeadingZeros(v) : std::move(v);
+            if (i + 1 == kind.columns.size())
+                while (!v.isEmpty() && v.back().isSpace())
+                    v.chop(1);
+            c[col] = v;
         }
-        meas.rows.append(dogwoodRow(++id, kind.attr, c));
+        meas.addInt(++id);
+        meas.addCell(attrs[r.kind]);
+        for (int col = 0; col < COLS; ++col) {
+            if (isNumericColumn(col))
+                AddTrimmedNumber(meas, c[col]);
+            else
+                meas.addText(c[col]);
+        }
+        meas.endRow();
     });
     return measRows(std::move(meas));
 }
@@ -507,15 +519,20 @@ ParsedRows ParseGtsCoor(const QByteArray& received)
     ParsedRows out;
     out.replaces = QStringList{"CoorEdit"};
     TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
-    const QString attr = QStringLiteral("Vega_GTS_COOR");
     const QString decoded = DecodeGtsCoor(GtsRecords(received));
     int id = 0;
     for (QStringView raw : crlfLines(decoded)) {
         const CommaLine line(raw.trimmed());
         if (!line.hasComma())
             continue;
-        coor.rows.append(QVariantList{++id, attr, line.field(1), TrimLeadingZeros(line.field(2)),
-                                      TrimLeadingZeros(line.field(3)), TrimLeadingZeros(line.restAfter(3)), QString()});
+        coor.addInt(++id);
+        coor.addText(u"Vega_GTS_COOR");
+        coor.addText(line.fieldView(1));
+        AddTrimmedNumber(coor, line.fieldView(2));
+        AddTrimmedNumber(coor, line.fieldView(3));
+        AddTrimmedNumber(coor, line.restAfterView(3));
+        coor.addText(u"");
+        coor.endRow();
     }
     out.tables = {std::move(coor)};
     return out;
@@ -526,14 +543,17 @@ ParsedRows ParseGtsCode(const QByteArray& received)
     ParsedRows out;
     out.replaces = QStringList{"CodeEdit"};
     TableRows code = makeTable(QStringLiteral("CodeEdit"), QStringList{"ID", "ATTR", "SN", "CODE"});
-    const QString attr = QStringLiteral("Vega_GTS_CODE");
     const QString decoded = DecodeGtsCode(GtsRecords(received));
     int id = 0;
     for (QStringView raw : crlfLines(decoded)) {
         const CommaLine line(raw.trimmed());
         if (!line.hasComma())
             continue;
-        code.rows.append(QVariantList{++id, attr, line.field(1), line.restAfter(1)});
+        code.addInt(++id);
+        code.addText(u"Vega_GTS_CODE");
+        code.addText(line.fieldView(1));
+        code.addText(line.restAfterView(1));
+        code.endRow();
     }
     out.tables = {std::move(code)};
     return out;

@@ -4,12 +4,144 @@
 #include "db/ProjectDatabase.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QHash>
 #include <cmath>
 #include <limits>
 
 namespace kestrel {
+
+void TableRows::reserve(qsizetype rows, qsizetype textBytes)
+{
+    m_cells.reserve(size_t(rows * columns.size()));
+    if (textBytes > m_text.size())
+        m_text.resize(textBytes);
+}
+
+char* TableRows::addTextCell(qsizetype bytes)
+{
+    const qsizetype at = m_textSize;
+    // Grown by doubling: the texts come a field at a time.
+    if (at + bytes > m_text.size())
+        m_text.resize(std::max(2 * m_text.size(), at + bytes + 4096));
+    m_textSize += bytes;
+    m_cells.push_back(Cell{qint32(bytes), quint32(at)});
+    return m_text.data() + at;
+}
+
+void TableRows::addText(QStringView text)
+{
+    // UTF-8 written straight into the buffer: its length first, then its bytes (ASCII,
+    // by far the usual case, a byte a character). A text holding a lone surrogate is
+    // left to Qt's encoder.
+    const qsizetype n = text.size();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (!QChar::isSurrogate(u))
+            bytes += 3;
+        else if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate())
+            bytes += 4, ++i;
+        else
+            return addUtf8(text.toUtf8());
+    }
+    char* d = addTextCell(bytes);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            *d++ = char(u);
+        } else if (u < 0x800) {
+            *d++ = char(0xC0 | (u >> 6));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *d++ = char(0xE0 | (u >> 12));
+            *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            *d++ = char(0x80 | (u & 0x3F));
+        } else {
+            const char32_t c = QChar::surrogateToUcs4(u, text[++i].unicode());
+            *d++ = char(0xF0 | (c >> 18));
+            *d++ = char(0x80 | ((c >> 12) & 0x3F));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+void TableRows::addUtf8(QByteArrayView utf8)
+{
+    if (!utf8.isEmpty())
+        memcpy(addTextCell(utf8.size()), utf8.data(), size_t(utf8.size()));
+    else
+        addTextCell(0);
+}
+
+TableRows::Cell TableRows::sharedText(QStringView text)
+{
+    addText(text);
+    const Cell c = m_cells.back();
+    m_cells.pop_back();
+    return c;
+}
+
+void TableRows::endRow()
+{
+    // A missing cell is NULL, as an unbound parameter is.
+    m_cells.resize(size_t((m_rows + 1) * columns.size()), Cell{Cell::Null, 0});
+    ++m_rows;
+}
+
+void TableRows::addRow(const QVariantList& values)
+{
+    for (const QVariant& v : values) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Long: case QMetaType::Short: case QMetaType::Bool:
+            addInt(v.toInt());
+            break;
+        case QMetaType::UnknownType:
+            addNull();
+            break;
+        default:
+            addText(v.toString());
+        }
+    }
+    endRow();
+}
+
+QVariantList TableRows::row(qsizetype r) const
+{
+    QVariantList out;
+    const Cell* c = cells(r);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (c[i].isText())
+            out << QString::fromUtf8(utf8(c[i]));
+        else if (c[i].size == Cell::Integer)
+            out << c[i].integer();
+        else
+            out << QVariant();
+    }
+    return out;
+}
+
+QStringList TableRows::rowTexts(qsizetype r) const
+{
+    QStringList out;
+    const Cell* c = cells(r);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (c[i].isText())
+            out << QString::fromUtf8(utf8(c[i]));
+        else if (c[i].size == Cell::Integer)
+            out << QString::number(c[i].integer());
+        else
+            out << QString();
+    }
+    return out;
+}
 
 const TableRows* ParsedRows::rowsOf(const QString& table) const
 {
@@ -23,7 +155,7 @@ int ParsedRows::recordCount() const
 {
     qsizetype most = 0;
     for (const TableRows& t : tables)
-        most = std::max(most, t.rows.size());
+        most = std::max(most, t.rowCount());
     return int(most);
 }
 
@@ -45,13 +177,20 @@ private:
 // refuses is reported, *clean is cleared and the other rows are still written.
 void insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, bool* clean)
 {
-    if (t.rows.isEmpty())
+    if (t.isEmpty())
         return;
     PreparedInsert insert(db, t.table, t.columns);
-    for (const QVariantList& row : t.rows) {
-        const qsizetype n = std::min(row.size(), t.columns.size());
-        for (qsizetype i = 0; i < n; ++i)
-            insert.bindValue(int(i), row.at(i));
+    const int width = int(t.columns.size());
+    for (qsizetype r = 0; r < t.rowCount(); ++r) {
+        // The texts stay in the table's buffer while SQLite reads them.
+        const TableRows::Cell* c = t.cells(r);
+        for (int i = 0; i < width; ++i) {
+            if (c[i].isText())
+                insert.bindUtf8(i, t.utf8(c[i]));
+            else if (c[i].size == TableRows::Cell::Integer)
+                insert.bindInt(i, c[i].integer());
+            // NULL: the bindings were cleared by the last exec()
+        }
         if (!insert.exec()) {
             sink.message(insert.error(), IMessageSink::Icon::Error);
             *clean = false;
@@ -138,12 +277,12 @@ CommaLine::CommaLine(QStringView line) : m_line(line)
             m_commas.append(i);
 }
 
-QString CommaLine::field(int n) const
+QStringView CommaLine::fieldView(int n) const
 {
     if (n < 1 || n > m_commas.size())
-        return QString();
+        return QStringView();
     const qsizetype start = n == 1 ? 0 : m_commas[n - 2] + 1;
-    return m_line.mid(start, m_commas[n - 1] - start).toString();
+    return m_line.mid(start, m_commas[n - 1] - start);
 }
 
 QString CommaLine::value(int n) const
@@ -155,13 +294,13 @@ QString CommaLine::value(int n) const
     return m_line.mid(start, end - start).toString();
 }
 
-QString CommaLine::restAfter(int n) const
+QStringView CommaLine::restAfterView(int n) const
 {
     if (n <= 0)
-        return m_line.toString();
+        return m_line;
     if (n > m_commas.size())
-        return QString();
-    return m_line.mid(m_commas[n - 1] + 1).toString();
+        return QStringView();
+    return m_line.mid(m_commas[n - 1] + 1);
 }
 
 QString trimRight(QStringView s)

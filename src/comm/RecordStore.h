@@ -5,6 +5,9 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <QVariant>
+#include <vector>
+#include <QByteArray>
+#include <QByteArrayView>
 
 namespace kestrel {
 
@@ -12,10 +15,74 @@ class ProjectDatabase;
 class IMessageSink;
 
 /// Rows that a parser produced for one table, columns in the order they are written.
-struct TableRows {
+/// A download of 100 000 records holds millions of cells, so they are kept compact: a
+/// cell is an integer, a NULL or a text whose UTF-8 bytes sit in one buffer of the
+/// table, and the store binds each one to SQLite as it is. A parser appends the cells
+/// of a row in column order, then ends the row.
+class TableRows {
+public:
+    /// One cell: `size` bytes of text from `at` in the text buffer, or an integer
+    /// (`at` holds its value) or NULL.
+    struct Cell {
+        enum : qint32 { Null = -1, Integer = -2 };
+        qint32 size;
+        quint32 at;
+        bool isText() const { return size >= 0; }
+        int integer() const { return int(qint32(at)); }
+    };
+
+    TableRows() = default;
+    TableRows(QString table, QStringList columns) : table(std::move(table)), columns(std::move(columns)) {}
+
     QString table;
     QStringList columns;
-    QList<QVariantList> rows;
+
+    /// Room for `rows` rows and `textBytes` bytes of text, when the caller knows about
+    /// how many will come (a download of 100 000 records grows its buffers often).
+    void reserve(qsizetype rows, qsizetype textBytes);
+
+    // Building a row.
+    void addInt(int value) { m_cells.push_back(Cell{Cell::Integer, quint32(value)}); }
+    void addNull() { m_cells.push_back(Cell{Cell::Null, 0}); }
+    /// A text, stored as UTF-8; an empty text stays an empty text, never NULL.
+    void addText(QStringView text);
+    void addText(const char16_t* text) { addText(QStringView(text)); }
+    void addUtf8(QByteArrayView utf8);
+    /// A text kept once for cells of many rows (such as a row's ATTR): add it with addCell().
+    Cell sharedText(QStringView text);
+    void addCell(Cell cell) { m_cells.push_back(cell); }
+    /// Ends the row: a row given fewer cells than columns is filled up with NULL, cells
+    /// beyond the columns are dropped.
+    void endRow();
+    /// A whole row from values, for the few small writers: integers (of int's range)
+    /// as integers, an invalid value as NULL, anything else as its text.
+    void addRow(const QVariantList& values);
+
+    // Reading.
+    qsizetype rowCount() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+    /// The cells of row r, one per column.
+    const Cell* cells(qsizetype r) const { return m_cells.data() + r * columns.size(); }
+    /// The UTF-8 bytes of a text cell.
+    QByteArrayView utf8(const Cell& c) const { return QByteArrayView(m_text.constData() + c.at, c.size); }
+    /// Row r as values: integers as int, texts as QString, NULL as an invalid value.
+    QVariantList row(qsizetype r) const;
+    /// Row r as texts (NULL as "").
+    QStringList rowTexts(qsizetype r) const;
+
+private:
+    /// Room for `bytes` more bytes of text: appends a text cell of that size and
+    /// returns where its bytes go.
+    char* addTextCell(qsizetype bytes);
+
+    /// A standard vector: appending to it costs less than to a QList, and a table
+    /// appends millions of cells.
+    std::vector<Cell> m_cells;
+    /// The texts' UTF-8 bytes, one after the other, in the first m_textSize bytes (a
+    /// cell's offset is 32 bits: the texts of one table stay far below 4 GB).
+    QByteArray m_text;
+    qsizetype m_textSize = 0;
+    qsizetype m_rows = 0;
 };
 
 /// Everything one parse of an instrument text writes: the tables it replaces, their
@@ -39,7 +106,7 @@ struct ParsedRows {
 };
 
 /// An empty set of rows for a table.
-inline TableRows makeTable(const QString& table, const QStringList& columns) { return TableRows{table, columns, {}}; }
+inline TableRows makeTable(const QString& table, const QStringList& columns) { return TableRows(table, columns); }
 
 /// Writes a parse in one transaction: empties the tables it replaces, inserts the rows,
 /// rebuilds CoorEdit when asked. A database error on one row is shown through `sink`
@@ -67,13 +134,15 @@ public:
     int commaCount() const { return int(m_commas.size()); }
     /// Field n (counting from 1): the text before its closing comma, or "" when that
     /// comma is missing.
-    QString field(int n) const;
+    QString field(int n) const { return fieldView(n).toString(); }
+    QStringView fieldView(int n) const;
     /// Value n (counting from 1) of a line whose values are separated by commas: the
     /// text after the comma before it up to the next comma or the end of the line.
     QString value(int n) const;
     /// Everything after the comma that closes field n (n = 0: the whole line); "" when
     /// that comma is missing.
-    QString restAfter(int n) const;
+    QString restAfter(int n) const { return restAfterView(n).toString(); }
+    QStringView restAfterView(int n) const;
 
 private:
     QStringView m_line;

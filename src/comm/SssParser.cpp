@@ -83,8 +83,13 @@ ParsedRows ParseSssCoor(const QString& text)
         if (!line.hasComma())
             continue;
         // East comes before north in this layout; a height that ends the line is a value.
-        coor.rows.append(QVariantList{++id, attr, line.value(1), TrimLeadingZeros(line.value(3)),
-                                      TrimLeadingZeros(line.value(2)), TrimLeadingZeros(line.value(4)), line.restAfter(4)});
+        coor.addInt(++id);
+        coor.addText(attr);
+        coor.addText(line.value(1));
+        for (int v : {3, 2, 4})
+            AddTrimmedNumber(coor, line.value(v));
+        coor.addText(line.restAfterView(4));
+        coor.endRow();
     }
     out.tables = {std::move(coor)};
     return out;
@@ -178,7 +183,7 @@ ParsedRows ParseSssMeas(const QString& text)
             kind = observed.isEmpty() ? QStringLiteral("前视") : QStringLiteral("前视/侧视") + observed;
         if (c[SN].isEmpty())
             continue;
-        meas.rows.append(dogwoodRow(++id, QStringLiteral("Vega_SSS_Meas_") + kind, c));
+        addDogwoodRow(meas, ++id, QStringLiteral("Vega_SSS_Meas_") + kind, c);
     }
     return measRows(std::move(meas));
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QStringList>
-#include <QVariantList>
 
 #include "comm/RecordStore.h"
 
@@ -24,14 +23,13 @@ inline const QStringList& coorColumns()
     return c;
 }
 
-inline QVariantList dogwoodRow(int id, const QString& attr, const QString* c)
+inline void addDogwoodRow(TableRows& t, int id, QStringView attr, const QString* c)
 {
-    QVariantList row;
-    row.reserve(COLS + 2);
-    row << id << attr;
+    t.addInt(id);
+    t.addText(attr);
     for (int i = 0; i < COLS; ++i)
-        row << c[i];
-    return row;
+        t.addText(c[i]);
+    t.endRow();
 }
 
 inline ParsedRows measRows(TableRows&& meas)

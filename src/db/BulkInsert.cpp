@@ -81,14 +81,18 @@ void PreparedInsert::bind(int index, QStringView text)
     sqlite3_bind_text(m_stmt, index + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
 }
 
-void PreparedInsert::bindValue(int index, const QVariant& v)
+void PreparedInsert::bindUtf8(int index, QByteArrayView utf8)
 {
     if (!m_stmt || index < 0 || index >= m_utf8.size())
         return;
-    if (v.typeId() == QMetaType::QString)
-        bind(index, QStringView(*static_cast<const QString*>(v.constData())));
-    else if (!bindNumberOrNull(m_stmt, index + 1, v))
-        bind(index, QStringView(v.toString())); // text, also when empty: the columns are NOT NULL
+    // A null pointer would bind NULL.
+    sqlite3_bind_text(m_stmt, index + 1, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_STATIC);
+}
+
+void PreparedInsert::bindInt(int index, qint64 value)
+{
+    if (m_stmt && index >= 0 && index < m_utf8.size())
+        sqlite3_bind_int64(m_stmt, index + 1, value);
 }
 
 bool PreparedInsert::exec()

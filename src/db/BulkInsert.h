@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -35,9 +36,11 @@ public:
     /// Binds the text of column `index` (from 0) as UTF-8; an empty text is stored as
     /// "", never NULL.
     void bind(int index, QStringView text);
-    /// Binds a value as ProjectDatabase::InsertRow does: integers and reals as numbers,
-    /// an invalid value as NULL, anything else as its text.
-    void bindValue(int index, const QVariant& value);
+    /// Binds UTF-8 text that stays unchanged in place until exec(); an empty text is
+    /// stored as "", never NULL.
+    void bindUtf8(int index, QByteArrayView utf8);
+    /// Binds an integer.
+    void bindInt(int index, qint64 value);
     /// Inserts the bound row; false when the database refused it (or the statement
     /// could not be prepared). The bindings are cleared for the next row.
     bool exec();

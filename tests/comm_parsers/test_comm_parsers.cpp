@@ -128,8 +128,8 @@ private slots:
             QVERIFY(ref.Connect());
             Transaction t(ref);
             for (const TableRows& table : rows.tables)
-                for (const QVariantList& row : table.rows)
-                    QVERIFY(ref.InsertRow(table.table, table.columns, row));
+                for (qsizetype r = 0; r < table.rowCount(); ++r)
+                    QVERIFY(ref.InsertRow(table.table, table.columns, table.row(r)));
             QVERIFY(t.commit());
         }
         for (const char* table : {"AlderMeas", "CoorEdit"}) {
@@ -139,6 +139,47 @@ private slots:
             QCOMPARE(got, sqliteShell(refPath, sql));
         }
         QVERIFY(m_sink.messages.isEmpty());
+    }
+
+    // The cells of parsed rows keep what was put in: texts stored as their UTF-8
+    // (the encoder's bytes for every kind of character), integers as integers, an
+    // empty text as "" and a missing cell as NULL.
+    void compactRows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ASCII") << QStringLiteral("P1 ,.-+*_");
+        QTest::newRow("Latin-1") << QStringLiteral("é°′″");
+        QTest::newRow("CJK") << QStringLiteral("测站结果");
+        QTest::newRow("surrogate pair") << QString::fromUcs4(U"P\U0001F4CD1");
+        QTest::newRow("lone surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        QTest::newRow("mixed") << QStringLiteral("A测") + QString::fromUcs4(U"\U00020000") + QStringLiteral("é");
+    }
+
+    void compactRows()
+    {
+        QFETCH(QString, text);
+        TableRows t = makeTable(QStringLiteral("CodeEdit"), {"ID", "ATTR", "SN", "CODE"});
+        t.addInt(-7);
+        t.addText(text);
+        t.addText(u"");
+        t.addText(text);
+        t.endRow();
+        const QString decoded = QString::fromUtf8(text.toUtf8());
+        QCOMPARE(t.row(0), QVariantList({-7, decoded, QString(), decoded}));
+        ParsedRows parsed;
+        parsed.tables = {t};
+        QVERIFY(storeParsedRows(*m_db, parsed, m_sink));
+        const QByteArray hex = text.toUtf8().toHex().toUpper();
+        QCOMPARE(sqliteShell(m_db->path(), QStringLiteral("select typeof(ID), ID, typeof(ATTR), hex(ATTR), typeof(SN), "
+                                                          "length(SN), typeof(CODE), hex(CODE) from CodeEdit")),
+                 "integer|-7|text|" + hex + "|text|0|text|" + hex + "\n");
+
+        // A row given fewer cells is filled up with NULL, as an unbound parameter is.
+        t.addInt(2);
+        t.endRow();
+        QCOMPARE(t.rowCount(), 2);
+        QCOMPARE(t.row(1), QVariantList({2, QVariant(), QVariant(), QVariant()}));
     }
 
     void helpers()
@@ -382,10 +423,11 @@ private slots:
         };
         const QList<int> numeric{3, 4, 5, 6, 8, 9, 10, 12, 13, 14, 17, 18, 20, 21};
         const ParsedRows parsed = ParseGtsMeas(records);
-        const QList<QVariantList>& rows = parsed.tables.at(0).rows;
+        const TableRows& rows = parsed.tables.at(0);
         const QStringList lines = DecodeGtsMeas(records).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QCOMPARE(rows.size(), lines.size());
-        QCOMPARE(rows.size(), 20000);
+        QCOMPARE(rows.rowCount(), lines.size());
+        QCOMPARE(rows.rowCount(), 20000);
+        QByteArray expectedTexts;
         for (qsizetype r = 0; r < lines.size(); ++r) {
             const QString line = lines.at(r).trimmed();
             const QStringList f = line.split(QLatin1Char(','));
@@ -399,11 +441,28 @@ private slots:
                 const QString v = i + 1 == cols.size() ? f.mid(i + 1).join(QLatin1Char(',')) : f.at(i + 1);
                 expected[cols[i]] = numeric.contains(cols[i]) ? TrimLeadingZeros(v) : v;
             }
-            QCOMPARE(rows.at(r), expected);
+            QCOMPARE(rows.row(r), expected);
+            QStringList texts;
+            for (const QVariant& v : expected)
+                texts << v.toString();
+            expectedTexts += texts.join(QLatin1Char('|')).toUtf8() + '\n';
         }
 
+        // What the file then holds: the same texts, the ID an integer and every other
+        // column text (an empty value too), as the sqlite3 shell reads them.
+        QVERIFY(storeParsedRows(*m_db, parsed, m_sink));
+        QStringList textual;
+        for (const QString& c : rows.columns.mid(1))
+            textual << QStringLiteral("typeof(%1)='text'").arg(c);
+        QCOMPARE(sqliteShell(m_db->path(), QStringLiteral("select count(*) from DogwoodMeas where typeof(ID)='integer' and ")
+                                               + textual.join(QStringLiteral(" and "))).trimmed(),
+                 QByteArray("20000"));
+        QCOMPARE(sqliteShell(m_db->path(), QStringLiteral("select * from DogwoodMeas order by ID")), expectedTexts);
+
         // A code holding a comma stays whole and leaves the target height in its column.
-        const QVariantList row = ParseGtsMeas("_+P1_ <0873015+12345301234d56780000*A,B_,1.500").tables.at(0).rows.value(0);
+        const ParsedRows withComma = ParseGtsMeas("_+P1_ <0873015+12345301234d56780000*A,B_,1.500");
+        QCOMPARE(withComma.tables.at(0).rowCount(), 1);
+        const QVariantList row = withComma.tables.at(0).row(0);
         QCOMPARE(row.value(19).toString(), QStringLiteral("A,B"));
         QCOMPARE(row.value(20).toString(), QStringLiteral("1.500"));
     }
@@ -495,8 +554,8 @@ private slots:
         const ParsedRows parsed = ParseSssMeas(text);
         const TableRows* rows = parsed.rowsOf(QStringLiteral("DogwoodMeas"));
         QVERIFY(rows);
-        QCOMPARE(rows->rows.size(), 1);
-        const QVariantList& r = rows->rows.first();
+        QCOMPARE(rows->rowCount(), 1);
+        const QVariantList r = rows->row(0);
         const QStringList& cols = rows->columns;
         QCOMPARE(r.at(cols.indexOf("HS")).toString(), hs);
         QCOMPARE(r.at(cols.indexOf("VA")).toString(), storedVa);

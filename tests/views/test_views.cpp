@@ -431,7 +431,8 @@ private slots:
             ParsedRows parsed;
             parsed.replaces = {"CoorEdit"};
             TableRows t = makeTable("CoorEdit", {"ID", "SN", "NCOOR", "ECOOR"});
-            t.rows = {{1, "S1", "1", "2"}, {2, "S2", "3", "4"}};
+            t.addRow({1, "S1", "1", "2"});
+            t.addRow({2, "S2", "3", "4"});
             parsed.tables = {t};
             QVERIFY(storeParsedRows(db, parsed, sink));
         } else if (write == "import") {

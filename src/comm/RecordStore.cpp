@@ -22,9 +22,13 @@ void TableRows::reserve(qsizetype rows, qsizetype textBytes)
 char* TableRows::addTextCell(qsizetype bytes)
 {
     const qsizetype at = m_textSize;
-    // Grown by doubling: the texts come a field at a time.
-    if (at + bytes > m_text.size())
+    // Grown by doubling: the texts come a field at a time. A cell's offset is 32 bits:
+    // beyond that the table fails as a container that cannot grow does.
+    if (at + bytes > m_text.size()) {
+        if (at + bytes > qsizetype(std::numeric_limits<quint32>::max()))
+            qBadAlloc();
         m_text.resize(std::max(2 * m_text.size(), at + bytes + 4096));
+    }
     m_textSize += bytes;
     m_cells.push_back(Cell{qint32(bytes), quint32(at)});
     return m_text.data() + at;

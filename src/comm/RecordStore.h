@@ -79,7 +79,7 @@ private:
     /// appends millions of cells.
     std::vector<Cell> m_cells;
     /// The texts' UTF-8 bytes, one after the other, in the first m_textSize bytes (a
-    /// cell's offset is 32 bits: the texts of one table stay far below 4 GB).
+    /// cell's offset is 32 bits: the texts of one table stay below 4 GB).
     QByteArray m_text;
     qsizetype m_textSize = 0;
     qsizetype m_rows = 0;

@@ -55,8 +55,8 @@ inline const kestrel::DownloadRow& download(int which) { return kestrel::downloa
 inline void checkShape(const kestrel::ParsedRows& parsed)
 {
     for (const kestrel::TableRows& t : parsed.tables)
-        for (const QVariantList& row : t.rows)
-            if (row.size() != t.columns.size())
+        for (qsizetype r = 0; r < t.rowCount(); ++r)
+            if (t.row(r).size() != t.columns.size())
                 __builtin_trap();
 }
 } // namespace fuzzsupport
@@ -82,8 +82,8 @@ inline void importBytes(int type, int format, int separator, const QByteArray& b
     const kestrel::ImportOutcome r = (*fn)(db, o, bytes, *sink);
     if (!r.ok)
         __builtin_trap();
-    for (qsizetype i = 0; i < r.list.rows.size(); ++i)
-        if (r.list.rows.cellCount(i) != r.list.columns.size())
+    for (qsizetype row = 0; row < r.list.rows.size(); ++row)
+        if (r.list.rows.cellCount(row) != r.list.columns.size())
             __builtin_trap();
     sink->clear();
 }

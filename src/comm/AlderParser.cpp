@@ -249,7 +249,8 @@ ParsedRows ParseAlderMeas(const QString& text)
             meas.addText(d[i]);
         meas.endRow();
     });
-    out.tables = {std::move(meas), std::move(coor)};
+    out.add(std::move(meas));
+    out.add(std::move(coor));
     return out;
 }
 
@@ -269,7 +270,7 @@ ParsedRows ParseAlderCoor(const QString& text)
         AddTrimmedNumber(coor, line.fieldView(6));
         coor.endRow();
     });
-    out.tables = {std::move(coor)};
+    out.add(std::move(coor));
     return out;
 }
 
@@ -297,7 +298,8 @@ ParsedRows ParseAlderRoadStake(const QString& text)
         coor.addText(u"");
         coor.endRow();
     });
-    out.tables = {std::move(stake), std::move(coor)};
+    out.add(std::move(stake));
+    out.add(std::move(coor));
     return out;
 }
 
@@ -315,7 +317,7 @@ ParsedRows ParseAlderBreakerSur(const QString& text)
         AddTrimmedNumber(t, line.fieldView(4));
         t.endRow();
     });
-    out.tables = {std::move(t)};
+    out.add(std::move(t));
     return out;
 }
 
@@ -334,7 +336,7 @@ ParsedRows ParseAlderSurLine(const QString& text)
         AddTrimmedNumber(t, line.fieldView(5));
         t.endRow();
     });
-    out.tables = {std::move(t)};
+    out.add(std::move(t));
     return out;
 }
 

@@ -141,7 +141,7 @@ ParsedRows parseBirch(const QString& text, const QString& coorAttr, const Layout
             t.addText(v);
         t.endRow();
     }
-    out.tables = {std::move(t)};
+    out.add(std::move(t));
     return out;
 }
 

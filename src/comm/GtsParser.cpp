@@ -534,7 +534,7 @@ ParsedRows ParseGtsCoor(const QByteArray& received)
         coor.addText(u"");
         coor.endRow();
     }
-    out.tables = {std::move(coor)};
+    out.add(std::move(coor));
     return out;
 }
 
@@ -555,7 +555,7 @@ ParsedRows ParseGtsCode(const QByteArray& received)
         code.addText(line.restAfterView(1));
         code.endRow();
     }
-    out.tables = {std::move(code)};
+    out.add(std::move(code));
     return out;
 }
 

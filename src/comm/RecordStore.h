@@ -98,6 +98,9 @@ struct ParsedRows {
     QString rebuildCoorFrom;
     QString rebuildCoorAttr;
 
+    /// Adds the rows of one more table (moved: a table of a large download is never
+    /// copied; a braced list of tables would copy each one).
+    void add(TableRows&& rows) { tables.append(std::move(rows)); }
     /// The rows of `table` ("" table name: nullptr when the parse wrote none).
     const TableRows* rowsOf(const QString& table) const;
     /// How many records the parse recognised: the most rows of any one table (a point

@@ -91,7 +91,7 @@ ParsedRows ParseSssCoor(const QString& text)
         coor.addText(line.restAfterView(4));
         coor.endRow();
     }
-    out.tables = {std::move(coor)};
+    out.add(std::move(coor));
     return out;
 }
 

@@ -38,7 +38,7 @@ inline ParsedRows measRows(TableRows&& meas)
     out.replaces = QStringList{"DogwoodMeas"};
     out.rebuildCoorFrom = QStringLiteral("DogwoodMeas");
     out.rebuildCoorAttr = QStringLiteral("Vega_COOR");
-    out.tables = {std::move(meas)};
+    out.add(std::move(meas));
     return out;
 }
 

@@ -38,10 +38,12 @@ QByteArray gbkBytesWithCrLf(const QByteArray& bytes)
 
 namespace {
 
-ImportOutcome store(ProjectDatabase& db, const ParsedRows& rows, int listKind, IMessageSink& sink)
+// Parses and stores at once (the rows go into the database as they are made); a file
+// without any record empties the tables all the same.
+ImportOutcome store(ProjectDatabase& db, const std::function<void(ParsedRows&)>& parse, int listKind, IMessageSink& sink)
 {
     bool committed = false;
-    storeParsedRows(db, rows, sink, &committed);
+    storeWhileParsing(db, parse, sink, EmptyParse::Store, &committed);
     if (!committed)
         return ImportOutcome{};
     return listInTable(listKind);
@@ -54,24 +56,24 @@ ImportOutcome failureToAccess(IMessageSink& sink)
 }
 
 // An importer that reads the file as text for a parser of text.
-ImportFn textImporter(ParsedRows (*parse)(const QString&), int listKind)
+ImportFn textImporter(void (*parse)(const QString&, ParsedRows&), int listKind)
 {
     return [parse, listKind](ProjectDatabase& db, const ImportOptions&, const QByteArray& bytes, IMessageSink& sink) {
         const QString text = wholeTextWithCrLf(bytes);
         if (text.isEmpty())
             return failureToAccess(sink);
-        return store(db, parse(text), listKind, sink);
+        return store(db, [&](ParsedRows& out) { parse(text, out); }, listKind, sink);
     };
 }
 
 // An importer that hands the file's bytes to a GTS parser.
-ImportFn bytesImporter(ParsedRows (*parse)(const QByteArray&), int listKind)
+ImportFn bytesImporter(void (*parse)(const QByteArray&, ParsedRows&), int listKind)
 {
     return [parse, listKind](ProjectDatabase& db, const ImportOptions&, const QByteArray& bytes, IMessageSink& sink) {
         const QByteArray received = gbkBytesWithCrLf(bytes);
         if (received.isEmpty())
             return failureToAccess(sink);
-        return store(db, parse(received), listKind, sink);
+        return store(db, [&](ParsedRows& out) { parse(received, out); }, listKind, sink);
     };
 }
 

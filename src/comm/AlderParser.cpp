@@ -168,12 +168,11 @@ QString ProgramName(const QString& field) { return programName(field).toString()
 
 QString RecordTypeName(const QString& type, const QString& data1) { return recordTypeName(type, data1).toString(); }
 
-ParsedRows ParseAlderMeas(const QString& text)
+void ParseAlderMeas(const QString& text, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"AlderMeas", "CoorEdit"};
-    TableRows meas = makeTable(QStringLiteral("AlderMeas"), alderMeasColumns());
-    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    TableRows& meas = out.table(QStringLiteral("AlderMeas"), alderMeasColumns());
+    TableRows& coor = out.table(QStringLiteral("CoorEdit"), coorColumns());
     const TableRows::Cell attr = meas.sharedText(u"Lyra_Meas");
     const TableRows::Cell coorAttr = coor.sharedText(u"Lyra_Coor");
     int id = 0;
@@ -249,16 +248,12 @@ ParsedRows ParseAlderMeas(const QString& text)
             meas.addText(d[i]);
         meas.endRow();
     });
-    out.add(std::move(meas));
-    out.add(std::move(coor));
-    return out;
 }
 
-ParsedRows ParseAlderCoor(const QString& text)
+void ParseAlderCoor(const QString& text, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"CoorEdit"};
-    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    TableRows& coor = out.table(QStringLiteral("CoorEdit"), coorColumns());
     int id = 0;
     forEachRecordLine(text, coor, [&](const CommaLine& line) {
         if (line.fieldView(1).trimmed() != u"C")
@@ -270,17 +265,14 @@ ParsedRows ParseAlderCoor(const QString& text)
         AddTrimmedNumber(coor, line.fieldView(6));
         coor.endRow();
     });
-    out.add(std::move(coor));
-    return out;
 }
 
-ParsedRows ParseAlderRoadStake(const QString& text)
+void ParseAlderRoadStake(const QString& text, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"AlderRoadStake", "CoorEdit"};
-    TableRows stake = makeTable(QStringLiteral("AlderRoadStake"),
+    TableRows& stake = out.table(QStringLiteral("AlderRoadStake"),
                                     QStringList{"ID", "ATTR", "DIST", "LABGRAP", "LABX", "LABY", "LABZ", "MEMO"});
-    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    TableRows& coor = out.table(QStringLiteral("CoorEdit"), coorColumns());
     int id = 0;
     forEachRecordLine(text, stake, [&](const CommaLine& line) {
         ++id;
@@ -298,16 +290,12 @@ ParsedRows ParseAlderRoadStake(const QString& text)
         coor.addText(u"");
         coor.endRow();
     });
-    out.add(std::move(stake));
-    out.add(std::move(coor));
-    return out;
 }
 
-ParsedRows ParseAlderBreakerSur(const QString& text)
+void ParseAlderBreakerSur(const QString& text, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"AlderBreakerSur"};
-    TableRows t = makeTable(QStringLiteral("AlderBreakerSur"), QStringList{"ID", "ATTR", "DIST", "WIDTH", "HIGH"});
+    TableRows& t = out.table(QStringLiteral("AlderBreakerSur"), QStringList{"ID", "ATTR", "DIST", "WIDTH", "HIGH"});
     int id = 0;
     forEachRecordLine(text, t, [&](const CommaLine& line) {
         t.addInt(++id);
@@ -317,15 +305,12 @@ ParsedRows ParseAlderBreakerSur(const QString& text)
         AddTrimmedNumber(t, line.fieldView(4));
         t.endRow();
     });
-    out.add(std::move(t));
-    return out;
 }
 
-ParsedRows ParseAlderSurLine(const QString& text)
+void ParseAlderSurLine(const QString& text, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"AlderSurLine"};
-    TableRows t = makeTable(QStringLiteral("AlderSurLine"),
+    TableRows& t = out.table(QStringLiteral("AlderSurLine"),
                                 QStringList{"ID", "ATTR", "LINETYPE", "STARTDIST", "CIRCUS", "NCOOR", "ECOOR"});
     int id = 0;
     forEachRecordLine(text, t, [&](const CommaLine& line) {
@@ -336,8 +321,12 @@ ParsedRows ParseAlderSurLine(const QString& text)
         AddTrimmedNumber(t, line.fieldView(5));
         t.endRow();
     });
-    out.add(std::move(t));
-    return out;
 }
+
+ParsedRows ParseAlderMeas(const QString& text) { return gatheredRows(ParseAlderMeas, text); }
+ParsedRows ParseAlderCoor(const QString& text) { return gatheredRows(ParseAlderCoor, text); }
+ParsedRows ParseAlderRoadStake(const QString& text) { return gatheredRows(ParseAlderRoadStake, text); }
+ParsedRows ParseAlderBreakerSur(const QString& text) { return gatheredRows(ParseAlderBreakerSur, text); }
+ParsedRows ParseAlderSurLine(const QString& text) { return gatheredRows(ParseAlderSurLine, text); }
 
 } // namespace kestrel

@@ -113,13 +113,12 @@ const Layouts& birchLayouts(bool file)
 }
 
 // Fills one row per record, its columns read as the record type's layout says.
-ParsedRows parseBirch(const QString& text, const QString& coorAttr, const Layouts& layouts)
+void parseBirch(const QString& text, const QString& coorAttr, const Layouts& layouts, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"BirchMeas"};
     out.rebuildCoorFrom = QStringLiteral("BirchMeas");
     out.rebuildCoorAttr = coorAttr;
-    TableRows t = makeTable(QStringLiteral("BirchMeas"), birchColumns());
+    TableRows& t = out.table(QStringLiteral("BirchMeas"), birchColumns());
     int id = 0;
     for (QStringView raw : crlfLines(text)) {
         const CommaLine line(raw);
@@ -141,20 +140,21 @@ ParsedRows parseBirch(const QString& text, const QString& coorAttr, const Layout
             t.addText(v);
         t.endRow();
     }
-    out.add(std::move(t));
-    return out;
 }
 
 } // namespace
 
-ParsedRows ParseBirchMeas(const QString& text)
+void ParseBirchMeas(const QString& text, ParsedRows& out)
 {
-    return parseBirch(text, QStringLiteral("Birch/Cedar_COOR"), birchLayouts(false));
+    parseBirch(text, QStringLiteral("Birch/Cedar_COOR"), birchLayouts(false), out);
 }
 
-ParsedRows ParseBirchFile(const QString& text)
+void ParseBirchFile(const QString& text, ParsedRows& out)
 {
-    return parseBirch(text, QStringLiteral("Birch/Cedar/Elm_COOR"), birchLayouts(true));
+    parseBirch(text, QStringLiteral("Birch/Cedar/Elm_COOR"), birchLayouts(true), out);
 }
+
+ParsedRows ParseBirchMeas(const QString& text) { return gatheredRows(ParseBirchMeas, text); }
+ParsedRows ParseBirchFile(const QString& text) { return gatheredRows(ParseBirchFile, text); }
 
 } // namespace kestrel

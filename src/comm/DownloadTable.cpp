@@ -13,10 +13,10 @@ namespace kestrel {
 namespace {
 
 // The parsers that read text take the instrument's GBK bytes decoded.
-template <ParsedRows (*Parse)(const QString&)>
-ParsedRows fromGbkText(const QByteArray& received)
+template <void (*Parse)(const QString&, ParsedRows&)>
+void fromGbkText(const QByteArray& received, ParsedRows& out)
 {
-    return Parse(fromGbk(received));
+    Parse(fromGbk(received), out);
 }
 
 QList<DownloadRow> makeTable()
@@ -137,13 +137,15 @@ bool storeDownload(ProjectDatabase& db, const DownloadRow& row, const QByteArray
         *records = 0;
     if (!row.parses())
         return false;
-    const ParsedRows parsed = row.parse(received);
-    const int count = parsed.recordCount();
+    // The rows go into the database while the parse runs: a large download is never held whole.
+    int count = 0;
+    const bool stored = storeWhileParsing(
+        db, [&](ParsedRows& out) { row.parseInto(received, out); }, sink, EmptyParse::Discard, nullptr, &count);
     if (count == 0) {
         sink.message(noRecordsMessage(), IMessageSink::Icon::Warning);
         return false;
     }
-    if (!storeParsedRows(db, parsed, sink))
+    if (!stored)
         return false;
     if (records)
         *records = count;

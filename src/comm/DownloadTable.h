@@ -28,13 +28,15 @@ struct DownloadRow {
     QString categoryLabel;      ///< "" for an instrument without categories
     int kind;                   ///< the data kind the choice selects (the list shows it while chosen)
     Conversation conversation;
-    /// Makes the rows of a received text (as the instrument sent it, cut before EOT);
-    /// nullptr for a download that is only saved raw.
-    ParsedRows (*parse)(const QByteArray& received);
+    /// Makes the rows of a received text (as the instrument sent it, cut before EOT)
+    /// into `out`; nullptr for a download that is only saved raw.
+    void (*parseInto)(const QByteArray& received, ParsedRows& out);
     QStringList tables;         ///< the tables a parse download replaces
     int listKind;               ///< the list shown after a parse download; -1: none
 
-    bool parses() const { return parse != nullptr; }
+    bool parses() const { return parseInto != nullptr; }
+    /// The rows of a received text, gathered.
+    ParsedRows parse(const QByteArray& received) const { return gatheredRows(parseInto, received); }
 };
 
 /// The rows in the dialog's order, the USB download last.

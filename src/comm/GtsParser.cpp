@@ -479,9 +479,9 @@ QString DecodeGtsMeas(const QByteArray& unblocked)
     return out;
 }
 
-ParsedRows ParseGtsMeas(const QByteArray& received)
+void ParseGtsMeas(const QByteArray& received, ParsedRows& out)
 {
-    TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
+    TableRows& meas = measTable(out);
     TableRows::Cell attrs[COORD_OBS + 1];
     for (int k = STATION; k <= COORD_OBS; ++k)
         attrs[k] = meas.sharedText(measKind(k).attr);
@@ -511,14 +511,12 @@ ParsedRows ParseGtsMeas(const QByteArray& received)
         }
         meas.endRow();
     });
-    return measRows(std::move(meas));
 }
 
-ParsedRows ParseGtsCoor(const QByteArray& received)
+void ParseGtsCoor(const QByteArray& received, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"CoorEdit"};
-    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    TableRows& coor = out.table(QStringLiteral("CoorEdit"), coorColumns());
     const QString decoded = DecodeGtsCoor(GtsRecords(received));
     int id = 0;
     for (QStringView raw : crlfLines(decoded)) {
@@ -534,15 +532,12 @@ ParsedRows ParseGtsCoor(const QByteArray& received)
         coor.addText(u"");
         coor.endRow();
     }
-    out.add(std::move(coor));
-    return out;
 }
 
-ParsedRows ParseGtsCode(const QByteArray& received)
+void ParseGtsCode(const QByteArray& received, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"CodeEdit"};
-    TableRows code = makeTable(QStringLiteral("CodeEdit"), QStringList{"ID", "ATTR", "SN", "CODE"});
+    TableRows& code = out.table(QStringLiteral("CodeEdit"), QStringList{"ID", "ATTR", "SN", "CODE"});
     const QString decoded = DecodeGtsCode(GtsRecords(received));
     int id = 0;
     for (QStringView raw : crlfLines(decoded)) {
@@ -555,8 +550,10 @@ ParsedRows ParseGtsCode(const QByteArray& received)
         code.addText(line.restAfterView(1));
         code.endRow();
     }
-    out.add(std::move(code));
-    return out;
 }
+
+ParsedRows ParseGtsMeas(const QByteArray& received) { return gatheredRows(ParseGtsMeas, received); }
+ParsedRows ParseGtsCoor(const QByteArray& received) { return gatheredRows(ParseGtsCoor, received); }
+ParsedRows ParseGtsCode(const QByteArray& received) { return gatheredRows(ParseGtsCode, received); }
 
 } // namespace kestrel

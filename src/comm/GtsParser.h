@@ -11,10 +11,13 @@ namespace kestrel {
 // widths count bytes) and their names and codes are read as GBK.
 
 /// GTS measurements: DogwoodMeas, then CoorEdit rebuilt from the rows with a point.
+void ParseGtsMeas(const QByteArray& received, ParsedRows& out);
 ParsedRows ParseGtsMeas(const QByteArray& received);
 /// GTS coordinates: CoorEdit.
+void ParseGtsCoor(const QByteArray& received, ParsedRows& out);
 ParsedRows ParseGtsCoor(const QByteArray& received);
 /// GTS point codes: CodeEdit.
+void ParseGtsCode(const QByteArray& received, ParsedRows& out);
 ParsedRows ParseGtsCode(const QByteArray& received);
 
 /// Removes the transfer framing. Blocks are found by their framing: STX, the records

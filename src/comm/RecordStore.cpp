@@ -9,11 +9,15 @@
 #include <QHash>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace kestrel {
 
 void TableRows::reserve(qsizetype rows, qsizetype textBytes)
 {
+    if (m_writer)
+        return;
     m_cells.reserve(size_t(rows * columns.size()));
     if (textBytes > m_text.size())
         m_text.resize(textBytes);
@@ -89,14 +93,20 @@ TableRows::Cell TableRows::sharedText(QStringView text)
     addText(text);
     const Cell c = m_cells.back();
     m_cells.pop_back();
+    m_keptText = m_textSize;
     return c;
 }
 
 void TableRows::endRow()
 {
     // A missing cell is NULL, as an unbound parameter is.
-    m_cells.resize(size_t((m_rows + 1) * columns.size()), Cell{Cell::Null, 0});
+    m_cells.resize(size_t((m_writer ? 1 : m_rows + 1) * columns.size()), Cell{Cell::Null, 0});
     ++m_rows;
+    if (m_writer) {
+        m_writer->write(*this);
+        m_cells.clear();
+        m_textSize = m_keptText;
+    }
 }
 
 void TableRows::addRow(const QVariantList& values)
@@ -147,6 +157,13 @@ QStringList TableRows::rowTexts(qsizetype r) const
     return out;
 }
 
+TableRows& ParsedRows::table(const QString& name, const QStringList& columns)
+{
+    TableRows& t = tables.emplace_back(name, columns);
+    t.m_writer = writer;
+    return t;
+}
+
 const TableRows* ParsedRows::rowsOf(const QString& table) const
 {
     for (const TableRows& t : tables)
@@ -177,18 +194,26 @@ private:
     bool m_was;
 };
 
-// Inserts the rows of one table through one prepared insert. A row that the database
-// refuses is reported, *clean is cleared and the other rows are still written.
-void insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, bool* clean)
-{
-    if (t.isEmpty())
-        return;
-    PreparedInsert insert(db, t.table, t.columns);
-    const int width = int(t.columns.size());
-    for (qsizetype r = 0; r < t.rowCount(); ++r) {
+// Writes a parse in one transaction, row by row: begun with the first row (or by
+// finish() when none came), the replaced tables emptied first. A row that the database
+// refuses is shown and the other rows are still written; a transaction that cannot be
+// begun, or a table that cannot be emptied, is shown and every later row is dropped.
+class ParseWriter final : public RowWriter {
+public:
+    ParseWriter(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink)
+        : m_db(db), m_parsed(parsed), m_sink(sink), m_quiet(db)
+    {
+    }
+
+    void write(const TableRows& t) override { insert(t, t.lastRow()); }
+
+    void insert(const TableRows& t, const TableRows::Cell* c)
+    {
+        if (!begin())
+            return;
+        PreparedInsert& insert = insertInto(t);
         // The texts stay in the table's buffer while SQLite reads them.
-        const TableRows::Cell* c = t.cells(r);
-        for (int i = 0; i < width; ++i) {
+        for (int i = 0, width = int(t.columns.size()); i < width; ++i) {
             if (c[i].isText())
                 insert.bindUtf8(i, t.utf8(c[i]));
             else if (c[i].size == TableRows::Cell::Integer)
@@ -196,44 +221,107 @@ void insertRows(ProjectDatabase& db, const TableRows& t, IMessageSink& sink, boo
             // NULL: the bindings were cleared by the last exec()
         }
         if (!insert.exec()) {
-            sink.message(insert.error(), IMessageSink::Icon::Error);
-            *clean = false;
+            m_sink.message(insert.error(), IMessageSink::Icon::Error);
+            m_clean = false;
         }
     }
-}
+
+    // Rebuilds CoorEdit when asked and commits; the tables are announced after the commit.
+    bool finish(bool* committed)
+    {
+        if (committed)
+            *committed = false;
+        if (!begin())
+            return false;
+        m_inserts.clear();
+        const ParsedRows& p = m_parsed;
+        if (!p.rebuildCoorFrom.isEmpty()) {
+            if (!m_db.ExecuteSql(QStringLiteral("Delete from CoorEdit"))
+                || !m_db.ExecuteSql(QStringLiteral("Insert into CoorEdit(ID,SN,ECOOR,NCOOR,ZCOOR,CODE) select ID,SN,ECOOR,NCOOR,ZCOOR,CODE from ")
+                                    + p.rebuildCoorFrom + QStringLiteral(" where ECOOR<>'' AND NCOOR<>''"))
+                || !m_db.ExecuteSql(QStringLiteral("Update CoorEdit set ATTR=?"), {p.rebuildCoorAttr}))
+                return fail();
+        }
+        if (!m_tx->commit())
+            return fail();
+        if (committed)
+            *committed = true;
+        return m_clean;
+    }
+
+private:
+    bool begin()
+    {
+        if (m_tx)
+            return !m_failed;
+        m_tx.emplace(m_db);
+        if (!m_tx->active())
+            return fail();
+        for (const QString& table : m_parsed.replaces)
+            if (!m_db.ExecuteSql(QStringLiteral("delete from ") + table))
+                return fail(); // rolled back: the old rows stay
+        return true;
+    }
+
+    bool fail()
+    {
+        if (!m_failed)
+            m_sink.message(m_db.LastError(), IMessageSink::Icon::Error);
+        m_failed = true;
+        return false;
+    }
+
+    PreparedInsert& insertInto(const TableRows& t)
+    {
+        for (auto& [table, insert] : m_inserts)
+            if (table == &t)
+                return *insert;
+        m_inserts.emplace_back(&t, std::make_unique<PreparedInsert>(m_db, t.table, t.columns));
+        return *m_inserts.back().second;
+    }
+
+    ProjectDatabase& m_db;
+    const ParsedRows& m_parsed;
+    IMessageSink& m_sink;
+    QuietErrors m_quiet;
+    // Rolled back unless committed; the inserts end before it does.
+    std::optional<Transaction> m_tx;
+    std::vector<std::pair<const TableRows*, std::unique_ptr<PreparedInsert>>> m_inserts;
+    bool m_failed = false;
+    bool m_clean = true;
+};
 
 } // namespace
 
 bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink, bool* committed)
 {
+    ParseWriter writer(db, parsed, sink);
+    for (const TableRows& t : parsed.tables)
+        for (qsizetype r = 0; r < t.rowCount(); ++r)
+            writer.insert(t, t.cells(r));
+    return writer.finish(committed);
+}
+
+bool storeWhileParsing(ProjectDatabase& db, const std::function<void(ParsedRows&)>& parse, IMessageSink& sink,
+                       EmptyParse empty, bool* committed, int* records)
+{
     if (committed)
         *committed = false;
-    QuietErrors quiet(db);
-    auto fail = [&]() {
-        sink.message(db.LastError(), IMessageSink::Icon::Error);
-        return false;
-    };
-    Transaction tx(db);
-    if (!tx.active())
-        return fail();
-    for (const QString& table : parsed.replaces)
-        if (!db.ExecuteSql(QStringLiteral("delete from ") + table))
-            return fail(); // rolled back: the old rows stay
-    bool clean = true;
+    ParsedRows parsed;
+    ParseWriter writer(db, parsed, sink);
+    parsed.writer = &writer;
+    parse(parsed);
+    // Rows that a parser gathered in a table of its own and added whole.
     for (const TableRows& t : parsed.tables)
-        insertRows(db, t, sink, &clean);
-    if (!parsed.rebuildCoorFrom.isEmpty()) {
-        if (!db.ExecuteSql(QStringLiteral("Delete from CoorEdit"))
-            || !db.ExecuteSql(QStringLiteral("Insert into CoorEdit(ID,SN,ECOOR,NCOOR,ZCOOR,CODE) select ID,SN,ECOOR,NCOOR,ZCOOR,CODE from ")
-                              + parsed.rebuildCoorFrom + QStringLiteral(" where ECOOR<>'' AND NCOOR<>''"))
-            || !db.ExecuteSql(QStringLiteral("Update CoorEdit set ATTR=?"), {parsed.rebuildCoorAttr}))
-            return fail();
-    }
-    if (!tx.commit())
-        return fail();
-    if (committed)
-        *committed = true;
-    return clean;
+        if (!t.isStreamed())
+            for (qsizetype r = 0; r < t.rowCount(); ++r)
+                writer.insert(t, t.cells(r));
+    const int count = parsed.recordCount();
+    if (records)
+        *records = count;
+    if (count == 0 && empty == EmptyParse::Discard)
+        return false; // no row came: the store never began
+    return writer.finish(committed);
 }
 
 // ------------------------------------------------------------ comma-line texts

@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVarLengthArray>
 #include <QVariant>
+#include <deque>
+#include <functional>
 #include <vector>
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,12 +15,26 @@ namespace kestrel {
 
 class ProjectDatabase;
 class IMessageSink;
+class TableRows;
+
+/// Where the rows of a streamed table go, each one as it ends (see ParsedRows::table).
+class RowWriter {
+public:
+    /// Writes the row that `rows` just ended: its cells are rows.lastRow().
+    virtual void write(const TableRows& rows) = 0;
+
+protected:
+    ~RowWriter() = default;
+};
 
 /// Rows that a parser produced for one table, columns in the order they are written.
 /// A download of 100 000 records holds millions of cells, so they are kept compact: a
 /// cell is an integer, a NULL or a text whose UTF-8 bytes sit in one buffer of the
 /// table, and the store binds each one to SQLite as it is. A parser appends the cells
 /// of a row in column order, then ends the row.
+///
+/// A table handed out by a streaming ParsedRows keeps only the row being built: each
+/// row goes to the database when it ends, and the table counts its rows but holds none.
 class TableRows {
 public:
     /// One cell: `size` bytes of text from `at` in the text buffer, or an integer
@@ -38,7 +54,8 @@ public:
     QStringList columns;
 
     /// Room for `rows` rows and `textBytes` bytes of text, when the caller knows about
-    /// how many will come (a download of 100 000 records grows its buffers often).
+    /// how many will come (a download of 100 000 records grows its buffers often). A
+    /// streamed table holds one row at a time and takes no room ahead.
     void reserve(qsizetype rows, qsizetype textBytes);
 
     // Building a row.
@@ -52,7 +69,8 @@ public:
     Cell sharedText(QStringView text);
     void addCell(Cell cell) { m_cells.push_back(cell); }
     /// Ends the row: a row given fewer cells than columns is filled up with NULL, cells
-    /// beyond the columns are dropped.
+    /// beyond the columns are dropped. A streamed table writes the row and drops its
+    /// cells and texts (shared texts stay).
     void endRow();
     /// A whole row from values, for the few small writers: integers (of int's range)
     /// as integers, an invalid value as NULL, anything else as its text.
@@ -61,8 +79,12 @@ public:
     // Reading.
     qsizetype rowCount() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
-    /// The cells of row r, one per column.
+    /// Whether each row was written when it ended (and is not held).
+    bool isStreamed() const { return m_writer != nullptr; }
+    /// The cells of row r, one per column (a streamed table holds none).
     const Cell* cells(qsizetype r) const { return m_cells.data() + r * columns.size(); }
+    /// The cells of the row ended last, also of a streamed table while it is written.
+    const Cell* lastRow() const { return m_writer ? m_cells.data() : cells(m_rows - 1); }
     /// The UTF-8 bytes of a text cell.
     QByteArrayView utf8(const Cell& c) const { return QByteArrayView(m_text.constData() + c.at, c.size); }
     /// Row r as values: integers as int, texts as QString, NULL as an invalid value.
@@ -71,6 +93,8 @@ public:
     QStringList rowTexts(qsizetype r) const;
 
 private:
+    friend struct ParsedRows;
+
     /// Room for `bytes` more bytes of text: appends a text cell of that size and
     /// returns where its bytes go.
     char* addTextCell(qsizetype bytes);
@@ -83,30 +107,54 @@ private:
     QByteArray m_text;
     qsizetype m_textSize = 0;
     qsizetype m_rows = 0;
+    /// Streamed: where each row goes when it ends, and the size of the texts that stay
+    /// (the shared ones) when a written row's texts are dropped.
+    RowWriter* m_writer = nullptr;
+    qsizetype m_keptText = 0;
 };
 
 /// Everything one parse of an instrument text writes: the tables it replaces, their
 /// new rows, and whether CoorEdit is then rebuilt from the points of a measurement
 /// table (the measurement parsers of the Vega and Birch/Cedar families do that).
+///
+/// A parser sets `replaces` and the rebuild first, then takes its tables from table().
+/// Given to a parser by storeWhileParsing(), the rows are streamed: each goes into the
+/// database as it ends, so a large download is never held whole.
 struct ParsedRows {
     /// Tables emptied before the rows are written (in this order).
     QStringList replaces;
-    /// New rows, one entry per table.
-    QList<TableRows> tables;
+    /// New rows, one entry per table (a deque: a parser keeps references to its tables
+    /// while it adds more).
+    std::deque<TableRows> tables;
     /// When set, CoorEdit is rebuilt from every row of this table that has both
     /// north and east, keeping its ID, and tagged with `rebuildCoorAttr`.
     QString rebuildCoorFrom;
     QString rebuildCoorAttr;
 
+    /// A new table for the parse's rows; streamed when the parse is.
+    TableRows& table(const QString& name, const QStringList& columns);
     /// Adds the rows of one more table (moved: a table of a large download is never
     /// copied; a braced list of tables would copy each one).
-    void add(TableRows&& rows) { tables.append(std::move(rows)); }
+    void add(TableRows&& rows) { tables.push_back(std::move(rows)); }
     /// The rows of `table` ("" table name: nullptr when the parse wrote none).
     const TableRows* rowsOf(const QString& table) const;
     /// How many records the parse recognised: the most rows of any one table (a point
     /// and its coordinate row are one record).
     int recordCount() const;
+
+    /// Set by storeWhileParsing(): where the rows of the tables handed out go.
+    RowWriter* writer = nullptr;
 };
+
+/// The rows that a parser of the form `void Parse(const Input&, ParsedRows& out)` makes
+/// of `input`, gathered whole (for callers that read the rows rather than store them).
+template <typename Input>
+ParsedRows gatheredRows(void (*parse)(const Input&, ParsedRows&), const Input& input)
+{
+    ParsedRows out;
+    parse(input, out);
+    return out;
+}
 
 /// An empty set of rows for a table.
 inline TableRows makeTable(const QString& table, const QStringList& columns) { return TableRows(table, columns); }
@@ -117,6 +165,20 @@ inline TableRows makeTable(const QString& table, const QStringList& columns) { r
 /// nothing changes and the old rows stay. Returns false when any error was shown;
 /// `committed` (when given) tells whether the new rows replaced the old ones.
 bool storeParsedRows(ProjectDatabase& db, const ParsedRows& parsed, IMessageSink& sink, bool* committed = nullptr);
+
+/// What storeWhileParsing() does with a parse that recognised no record.
+enum class EmptyParse {
+    Store,   ///< empties the replaced tables all the same (the import of an empty file)
+    Discard, ///< changes nothing and shows nothing (the caller tells of it)
+};
+
+/// Runs `parse` on a streaming ParsedRows and writes its rows while it runs, as
+/// storeParsedRows() writes a whole parse: in one transaction, begun with the first
+/// row, the replaced tables emptied first and CoorEdit rebuilt after the last row;
+/// the same messages, failures and result. `records` (when given) receives the
+/// parse's recordCount().
+bool storeWhileParsing(ProjectDatabase& db, const std::function<void(ParsedRows&)>& parse, IMessageSink& sink,
+                       EmptyParse empty, bool* committed = nullptr, int* records = nullptr);
 
 // ------------------------------------------------------------ comma-line texts
 

@@ -71,11 +71,10 @@ double sssDegrees(const QString& v, const QString& unit)
 
 } // namespace
 
-ParsedRows ParseSssCoor(const QString& text)
+void ParseSssCoor(const QString& text, ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"CoorEdit"};
-    TableRows coor = makeTable(QStringLiteral("CoorEdit"), coorColumns());
+    TableRows& coor = out.table(QStringLiteral("CoorEdit"), coorColumns());
     const QString attr = QStringLiteral("Vega_SSS_COOR");
     int id = 0;
     for (QStringView raw : lfLines(text)) {
@@ -91,18 +90,16 @@ ParsedRows ParseSssCoor(const QString& text)
         coor.addText(line.restAfterView(4));
         coor.endRow();
     }
-    out.add(std::move(coor));
-    return out;
 }
 
-ParsedRows ParseSssMeas(const QString& text)
+void ParseSssMeas(const QString& text, ParsedRows& out)
 {
-    TableRows meas = makeTable(QStringLiteral("DogwoodMeas"), dogwoodColumns());
+    TableRows& meas = measTable(out);
     // Job files of field software end their lines with LF alone; instruments with CR LF.
     QStringView tail;
     const QList<QStringView> lines = lfLines(text, &tail);
     if (lines.size() < 2)
-        return measRows(std::move(meas));
+        return;
 
     // The units: from the header line whose keyword is "UNITS" when the lines before the
     // first record have one (job files carry JOB, INST, UNITS, ... lines); otherwise from
@@ -185,7 +182,9 @@ ParsedRows ParseSssMeas(const QString& text)
             continue;
         addDogwoodRow(meas, ++id, QStringLiteral("Vega_SSS_Meas_") + kind, c);
     }
-    return measRows(std::move(meas));
 }
+
+ParsedRows ParseSssMeas(const QString& text) { return gatheredRows(ParseSssMeas, text); }
+ParsedRows ParseSssCoor(const QString& text) { return gatheredRows(ParseSssCoor, text); }
 
 } // namespace kestrel

@@ -32,14 +32,13 @@ inline void addDogwoodRow(TableRows& t, int id, QStringView attr, const QString*
     t.endRow();
 }
 
-inline ParsedRows measRows(TableRows&& meas)
+// The DogwoodMeas table of a measurement parse, CoorEdit rebuilt from its points.
+inline TableRows& measTable(ParsedRows& out)
 {
-    ParsedRows out;
     out.replaces = QStringList{"DogwoodMeas"};
     out.rebuildCoorFrom = QStringLiteral("DogwoodMeas");
     out.rebuildCoorAttr = QStringLiteral("Vega_COOR");
-    out.add(std::move(meas));
-    return out;
+    return out.table(QStringLiteral("DogwoodMeas"), dogwoodColumns());
 }
 
 } // namespace kestrel::vega

@@ -45,9 +45,9 @@ ImportOutcome runImport(ProjectDatabase& db, const ImportOptions& options, IMess
         sink.message(QStringLiteral("Open file failed!"), IMessageSink::Icon::Warning);
         return none;
     }
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     f.close();
-    ImportOutcome out = (*fn)(db, options, bytes, sink);
+    ImportOutcome out = (*fn)(db, options, std::move(bytes), sink);
     if (out.ok && out.listInTable && rows == ListRows::Read)
         out.list.rows = fillRows(db, out.list.kind);
     return out;
@@ -65,6 +65,8 @@ ImportOutcome listInTable(int kind)
 QString wholeTextWithCrLf(const QByteArray& bytes)
 {
     const QString text = decodeFileText(bytes);
+    if (endsEveryLineWithCrLf(QStringView(text)))
+        return text;
     QString out;
     out.reserve(text.size() + text.size() / 16);
     qsizetype start = 0;

@@ -10,6 +10,9 @@
 #include "comm/RecordStore.h"
 #include "exchange/ImportRegistry.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace kestrel {
 
 // The file as the bytes an instrument would have sent: GBK, every line ended by CR LF.
@@ -17,8 +20,13 @@ namespace kestrel {
 // converted to GBK.
 QByteArray gbkBytesWithCrLf(const QByteArray& bytes)
 {
-    if (isValidUtf8(bytes))
+    // Plain ASCII is the same bytes in both encodings: such a file (a GTS job usually)
+    // is not decoded and encoded again.
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii && isValidUtf8(bytes))
         return toGbk(wholeTextWithCrLf(bytes));
+    if (endsEveryLineWithCrLf(QByteArrayView(bytes)))
+        return bytes;
     QByteArray out;
     out.reserve(bytes.size() + bytes.size() / 16);
     qsizetype start = 0;
@@ -38,10 +46,12 @@ QByteArray gbkBytesWithCrLf(const QByteArray& bytes)
 
 namespace {
 
-ImportOutcome store(ProjectDatabase& db, const ParsedRows& rows, int listKind, IMessageSink& sink)
+// Parses and stores at once (the rows go into the database as they are made); a file
+// without any record empties the tables all the same.
+ImportOutcome store(ProjectDatabase& db, const std::function<void(ParsedRows&)>& parse, int listKind, IMessageSink& sink)
 {
     bool committed = false;
-    storeParsedRows(db, rows, sink, &committed);
+    storeWhileParsing(db, parse, sink, EmptyParse::Store, &committed);
     if (!committed)
         return ImportOutcome{};
     return listInTable(listKind);
@@ -54,24 +64,25 @@ ImportOutcome failureToAccess(IMessageSink& sink)
 }
 
 // An importer that reads the file as text for a parser of text.
-ImportFn textImporter(ParsedRows (*parse)(const QString&), int listKind)
+ImportFn textImporter(void (*parse)(const QString&, ParsedRows&), int listKind)
 {
-    return [parse, listKind](ProjectDatabase& db, const ImportOptions&, const QByteArray& bytes, IMessageSink& sink) {
-        const QString text = wholeTextWithCrLf(bytes);
+    return [parse, listKind](ProjectDatabase& db, const ImportOptions&, QByteArray bytes, IMessageSink& sink) {
+        // The file's bytes go once decoded: a large file is not held twice while it is parsed.
+        const QString text = wholeTextWithCrLf(std::exchange(bytes, QByteArray()));
         if (text.isEmpty())
             return failureToAccess(sink);
-        return store(db, parse(text), listKind, sink);
+        return store(db, [&](ParsedRows& out) { parse(text, out); }, listKind, sink);
     };
 }
 
 // An importer that hands the file's bytes to a GTS parser.
-ImportFn bytesImporter(ParsedRows (*parse)(const QByteArray&), int listKind)
+ImportFn bytesImporter(void (*parse)(const QByteArray&, ParsedRows&), int listKind)
 {
-    return [parse, listKind](ProjectDatabase& db, const ImportOptions&, const QByteArray& bytes, IMessageSink& sink) {
-        const QByteArray received = gbkBytesWithCrLf(bytes);
+    return [parse, listKind](ProjectDatabase& db, const ImportOptions&, QByteArray bytes, IMessageSink& sink) {
+        const QByteArray received = gbkBytesWithCrLf(std::exchange(bytes, QByteArray()));
         if (received.isEmpty())
             return failureToAccess(sink);
-        return store(db, parse(received), listKind, sink);
+        return store(db, [&](ParsedRows& out) { parse(received, out); }, listKind, sink);
     };
 }
 

@@ -1,6 +1,8 @@
 // seeds: comm
 // The total-station record parsers on any bytes: the first byte picks the parser (and,
-// with its high bit, whether the rows are also stored), the rest is the received text.
+// with its high bit, whether the rows are also stored: a download through the store
+// that writes while it parses, which must count the records the gathered parse holds),
+// the rest is the received text.
 #include "FuzzSupport.h"
 #include "base/TextCodec.h"
 #include "comm/BirchParser.h"
@@ -23,7 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         rows = fuzzsupport::download(which).parse(received);
     fuzzsupport::checkShape(rows);
-    if (data[0] & 0x80)
-        storeParsedRows(fuzzsupport::database(fuzzsupport::quietSink()), rows, fuzzsupport::quietSink());
+    if (data[0] & 0x80) {
+        ProjectDatabase& db = fuzzsupport::database(fuzzsupport::quietSink());
+        if (which == parsing) {
+            storeParsedRows(db, rows, fuzzsupport::quietSink());
+        } else {
+            int records = 0;
+            if (storeDownload(db, fuzzsupport::download(which), received, fuzzsupport::quietSink(), &records)
+                && records != rows.recordCount())
+                __builtin_trap();
+        }
+    }
     return 0;
 }

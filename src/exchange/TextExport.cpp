@@ -177,7 +177,7 @@ QString generalExportText(const ListData& list, int layout, const QString& sep)
     return exportText(list, generalExportLine(list.kind, int(list.columns.size()), layout, sep));
 }
 
-bool fixedLayoutWrites(int kind) { return kind == KIND_JUNIPER_HCURVE || !fixedPositions(kind).isEmpty(); }
+bool fixedLayoutWrites(int kind) { return bool(fixedExportLine(kind)); }
 
 ExportLineFn fixedExportLine(int kind)
 {
@@ -249,15 +249,6 @@ QString measExportText(const ListData& list, const MeasExport& e) { return expor
 
 QString unencodableNote(int count) { return QStringLiteral("%1 个字符无法用GBK编码，已写为“?”。").arg(count); }
 
-QByteArray encodeForFile(const QString& text, IMessageSink& sink)
-{
-    int lost = 0;
-    QByteArray bytes = encodeOutput(text, &lost);
-    if (lost > 0)
-        sink.message(unencodableNote(lost), IMessageSink::Icon::Information);
-    return bytes;
-}
-
 bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& sink)
 {
     if (path.isEmpty() || !writeFileAtomically(path, bytes).isEmpty()) {
@@ -274,17 +265,23 @@ ExportFile::ExportFile(const QString& path) : m_file(path), m_pathGiven(!path.is
 
 ExportFile::~ExportFile() = default;
 
+void ExportFile::addText(QStringView text)
+{
+    // Every LF, one inside a field too, is written as CR LF. The text is encoded and
+    // written in pieces that end at a line end, so never inside a character.
+    for (qsizetype lf; (lf = text.indexOf(QLatin1Char('\n'))) >= 0; text = text.mid(lf + 1)) {
+        m_text += text.left(lf);
+        m_text += QLatin1String("\r\n");
+        if (m_text.size() >= kPiece)
+            flush();
+    }
+    m_text += text;
+}
+
 void ExportFile::addLine(QStringView line)
 {
-    // As writeTextFile: every LF, one inside a field too, is written as CR LF.
-    for (qsizetype lf; (lf = line.indexOf(QLatin1Char('\n'))) >= 0; line = line.mid(lf + 1)) {
-        m_text += line.left(lf);
-        m_text += QLatin1String("\r\n");
-    }
-    m_text += line;
-    m_text += QLatin1String("\r\n");
-    if (m_text.size() >= kPiece)
-        flush();
+    addText(line);
+    addText(u"\n");
 }
 
 void ExportFile::flush()
@@ -315,12 +312,11 @@ bool writeListExport(ProjectDatabase& db, int kind, const QString& path, const E
     return file.finish(sink);
 }
 
-bool writeTextFile(const QString& path, QString text, IMessageSink& sink)
+bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink)
 {
-    // Texts built here end their lines with LF alone; a CR inside a field is kept as it is.
-    // (By value: a text handed over is changed in place, not copied.)
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return writeBytesFile(path, encodeForFile(text, sink), sink);
+    ExportFile file(path);
+    file.addText(text);
+    return file.finish(sink);
 }
 
 } // namespace kestrel

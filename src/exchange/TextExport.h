@@ -73,21 +73,23 @@ ExportLineFn measExportLine(const MeasExport& e);
 QString measExportText(const ListData& list, const MeasExport& e);
 
 /// Writes a text file: line ends as CR LF, in the output encoding (a character the
-/// encoding cannot hold becomes "?" with a note), atomically. On failure shows
-/// "Open file failed!" and returns false; nothing is left at the path then.
-bool writeTextFile(const QString& path, QString text, IMessageSink& sink);
+/// encoding cannot hold becomes "?" with a note), atomically, through an ExportFile. On
+/// failure shows "Open file failed!" and returns false; nothing is left at the path then.
+bool writeTextFile(const QString& path, const QString& text, IMessageSink& sink);
 /// The same for bytes that already hold CR LF line ends and their encoding.
 bool writeBytesFile(const QString& path, const QByteArray& bytes, IMessageSink& sink);
-/// An export written line by line and never held whole (100 000 rows take a few
-/// 64 KB pieces): each line ends with CR LF, an LF inside it becomes CR LF too, in the
-/// output encoding, through an atomic file. Writes what writeTextFile writes for the
-/// lines joined by "\n", with the same notes.
+/// A text file written in pieces and never held whole (an export of 100 000 rows takes
+/// a few 32 K-character pieces): every LF becomes CR LF, in the output encoding (a
+/// character the encoding cannot hold becomes "?" with a note), through an atomic file.
 class ExportFile {
 public:
     explicit ExportFile(const QString& path);
     ~ExportFile();
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
+    /// Text as it is, its LFs written as CR LF.
+    void addText(QStringView text);
+    /// A line: its text, then CR LF.
     void addLine(QStringView line);
     /// Puts the file in place: the note of characters written as "?", then on failure
     /// "Open file failed!" (false; the old file stays).
@@ -109,7 +111,5 @@ bool writeListExport(ProjectDatabase& db, int kind, const QString& path, const E
 
 /// The note shown when characters were written as "?".
 QString unencodableNote(int count);
-/// Text in the output encoding; counts and notes characters that became "?".
-QByteArray encodeForFile(const QString& text, IMessageSink& sink);
 
 } // namespace kestrel

@@ -52,11 +52,16 @@ bool isValidUtf8(const QByteArray& bytes)
     return true;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 QString fromGbk(const QByteArray& bytes)
 {
     // GBK holds ASCII as it is: a plain ASCII text (most of what instruments send)
     // needs no converter.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+    if (isAscii(bytes))
         return QString::fromLatin1(bytes);
     // Opening a converter is costly next to decoding a short text: keep one per thread.
     thread_local QStringDecoder dec("GBK");

@@ -17,6 +17,8 @@ Encoding outputEncoding();
 /// "gbk" / "utf8" (case-insensitive); false for anything else.
 bool parseEncodingName(const QString& name, Encoding* out);
 
+/// True when every byte is plain ASCII (the same text in GBK, UTF-8 and Latin-1).
+bool isAscii(QByteArrayView bytes);
 /// True when the bytes are well-formed UTF-8.
 bool isValidUtf8(const QByteArray& bytes);
 /// Reads a file's bytes: UTF-8 (byte-order mark dropped) when valid, GBK otherwise.

@@ -145,15 +145,8 @@ QVariantList TableRows::row(qsizetype r) const
 QStringList TableRows::rowTexts(qsizetype r) const
 {
     QStringList out;
-    const Cell* c = cells(r);
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (c[i].isText())
-            out << QString::fromUtf8(utf8(c[i]));
-        else if (c[i].size == Cell::Integer)
-            out << QString::number(c[i].integer());
-        else
-            out << QString();
-    }
+    for (const QVariant& v : row(r))
+        out << v.toString(); // an integer as its digits, NULL as ""
     return out;
 }
 

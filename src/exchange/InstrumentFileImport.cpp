@@ -10,7 +10,6 @@
 #include "comm/RecordStore.h"
 #include "exchange/ImportRegistry.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace kestrel {
@@ -22,8 +21,7 @@ QByteArray gbkBytesWithCrLf(const QByteArray& bytes)
 {
     // Plain ASCII is the same bytes in both encodings: such a file (a GTS job usually)
     // is not decoded and encoded again.
-    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
-    if (!ascii && isValidUtf8(bytes))
+    if (!isAscii(bytes) && isValidUtf8(bytes))
         return toGbk(wholeTextWithCrLf(bytes));
     if (endsEveryLineWithCrLf(QByteArrayView(bytes)))
         return bytes;

@@ -25,14 +25,6 @@ namespace {
 // Both go through the same entity writers below; the helpers that differ by cell type
 // come in pairs.
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80)
-            return false;
-    return true;
-}
-
 QString trimmedText(const QString& s) { return s.trimmed(); }
 QByteArrayView trimmedText(QByteArrayView s) { return s.trimmed(); }
 
